@@ -1,0 +1,42 @@
+# The commands a newcomer types. Each one installs what it needs first.
+#   make test   builds both trees, runs every test of both, and fuzzes for a bounded time
+#   make demo   builds, makes the demo package with vtzpack, and lists it
+#   make bench  builds and runs the benchmarks
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build test test-native test-windows fuzz demo bench clean
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	cmake --preset native >/dev/null
+	cmake --preset windows >/dev/null
+
+build: configure
+	cmake --build build/native -j $(JOBS)
+	cmake --build build/windows -j $(JOBS)
+
+test-native: build
+	ctest --test-dir build/native --output-on-failure
+
+test-windows: build
+	ctest --test-dir build/windows --output-on-failure -j $(JOBS)
+
+fuzz: build
+	scripts/fuzz.sh build/native $(FUZZ_SECONDS)
+
+test: test-native test-windows fuzz
+
+demo: build
+	scripts/demo.sh
+
+bench: deps
+	cmake --preset bench >/dev/null
+	cmake --build build/bench -j $(JOBS)
+	build/bench/bench/deflate_bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine, in a prefix of the build tree's own with the null
+# graphics driver, so that windows exist and take messages without a display.
+# The prefix is created on first use; concurrent callers wait for each other meanwhile.
+set -euo pipefail
+prog=$1; shift
+build_dir=${VANTRIM_BUILD_DIR:-}
+if [ -z "$build_dir" ]; then
+  # The program lives somewhere below the build tree; its top holds CMakeCache.txt.
+  d=$(cd "$(dirname "$prog")" && pwd)
+  while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+  build_dir=$d
+fi
+export WINEPREFIX="$build_dir/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+# The user formats (dates, times) of English (United States), whatever the host says.
+export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/.vantrim-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.vantrim-ready"
+  fi
+) 9>"$build_dir/.wineprefix.lock"
+# One wineserver, with Wine's services, serves all programs of a run and ends a while after
+# the last one. They are started here with their output to /dev/null: started by the program
+# itself they would inherit its output, and whoever reads that (ctest) would wait for them.
+wineserver -p 30 </dev/null >/dev/null 2>&1 || true
+wine wineboot </dev/null >/dev/null 2>&1 || true
+exec wine "$prog" "$@"

@@ -1,0 +1,117 @@
+#include "formats/deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "base/unique_resource.h"
+#include "formats/error.h"
+
+namespace vantrim {
+namespace {
+
+constexpr int kRawDeflate = -15;   // negative window bits: no zlib header or trailer
+// zlib level 5: at most 32 earlier positions searched, a match of 16 bytes or more taken
+// without the lazy comparison.
+constexpr int kLevel = 5;
+constexpr int kMemLevel = 8;
+constexpr std::size_t kChunk = 256 * 1024;
+
+// The working buffers, made on first use: streams that offer their memory directly need none.
+class Buffers {
+public:
+    std::uint8_t* in() { return get(in_); }
+    std::uint8_t* out() { return get(out_); }
+
+private:
+    static std::uint8_t* get(std::unique_ptr<std::uint8_t[]>& b) {
+        if (!b) b.reset(new std::uint8_t[kChunk]);
+        return b.get();
+    }
+    std::unique_ptr<std::uint8_t[]> in_, out_;
+};
+
+Error corrupted(const char* reason) {
+    return Error(std::string("Compressed stream is possibly corrupted (") + reason + ")");
+}
+
+// Points zlib's input at the next bytes of the source: in place when the source holds them in
+// memory, else through the buffer. Returns false at the source's end.
+bool refill(Stream& source, z_stream& z, Buffers& buffers, std::int64_t& taken) {
+    const auto span = source.readable();
+    if (!span.empty()) {
+        z.next_in = const_cast<Bytef*>(span.data());
+        z.avail_in = static_cast<uInt>(std::min(span.size(), kChunk));
+        taken = z.avail_in;
+        source.seek(source.position() + taken);   // consumed now; unused bytes are given back
+        return true;
+    }
+    taken = static_cast<std::int64_t>(source.read(buffers.in(), kChunk));
+    z.next_in = buffers.in();
+    z.avail_in = static_cast<uInt>(taken);
+    return taken > 0;
+}
+
+// Runs one zlib step with its output at the destination: in place where the destination
+// offers room, else through the buffer. Returns zlib's result.
+template <typename Step>
+int pump(Stream& destination, z_stream& z, Buffers& buffers, Step step) {
+    const auto room = destination.writable(kChunk);
+    Bytef* out = room.empty() ? buffers.out() : room.data();
+    const uInt size = room.empty() ? static_cast<uInt>(kChunk) : static_cast<uInt>(room.size());
+    z.next_out = out;
+    z.avail_out = size;
+    const int result = step();
+    const std::size_t produced = size - z.avail_out;
+    if (room.empty()) destination.writeExact(out, produced);
+    else destination.committed(produced);
+    return result;
+}
+
+void endInflate(z_stream* z) { inflateEnd(z); }
+void endDeflate(z_stream* z) { deflateEnd(z); }
+
+} // namespace
+
+void inflateWholeStream(Stream& source, Stream& destination) {
+    z_stream z{};
+    if (inflateInit2(&z, kRawDeflate) != Z_OK) throw Error("Out of memory");
+    UniqueResource<z_stream*, endInflate> guard(&z);
+    Buffers buffers;
+    std::int64_t taken = 0;
+    bool outputFull = false;
+    for (;;) {
+        // zlib may hold decoded bytes back while its output is full, even with no input left.
+        if (z.avail_in == 0 && !outputFull && !refill(source, z, buffers, taken))
+            throw corrupted("unexpected end of compressed data");
+        const int result = pump(destination, z, buffers, [&] { return inflate(&z, Z_NO_FLUSH); });
+        outputFull = z.avail_out == 0;
+        if (result == Z_STREAM_END) {
+            source.seek(source.position() - z.avail_in);
+            return;
+        }
+        if (result == Z_MEM_ERROR) throw Error("Out of memory");
+        if (result != Z_OK && result != Z_BUF_ERROR) throw corrupted(z.msg ? z.msg : "invalid data");
+    }
+}
+
+void deflateWholeStream(Stream& source, Stream& destination) {
+    z_stream z{};
+    if (deflateInit2(&z, kLevel, Z_DEFLATED, kRawDeflate, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Error("Out of memory");
+    UniqueResource<z_stream*, endDeflate> guard(&z);
+    Buffers buffers;
+    std::int64_t taken = 0;
+    bool more = true;
+    for (;;) {
+        if (z.avail_in == 0 && more) more = refill(source, z, buffers, taken);
+        const int flush = more ? Z_NO_FLUSH : Z_FINISH;
+        const int result = pump(destination, z, buffers, [&] { return deflate(&z, flush); });
+        if (result == Z_STREAM_END) return;
+        if (result == Z_STREAM_ERROR) throw Error("Compression failed");
+    }
+}
+
+} // namespace vantrim

@@ -1,0 +1,36 @@
+#pragma once
+// A byte stream bound to one open file; positions and sizes are 64-bit.
+#include <cstdint>
+#include <string>
+
+#include "formats/stream.h"
+
+namespace vantrim {
+
+// read:   read only,    others may read and write, the file must exist.
+// update: read + write, others may read and write, the file must exist, not truncated.
+// create: read + write, no sharing, created or truncated to 0 bytes.
+enum class OpenMode { Read, Update, Create };
+
+class FileStream final : public Stream {
+public:
+    // Fails with "Cannot open file "<full path>". <system text>" (read, update) or
+    // "Cannot create file "<full path>". <system text>" (create).
+    FileStream(const std::string& path, OpenMode mode);
+    ~FileStream() override;
+
+    std::size_t read(void* buffer, std::size_t n) override;
+    std::size_t write(const void* buffer, std::size_t n) override;
+    std::int64_t position() const override;
+    void seek(std::int64_t position) override;
+    std::int64_t size() const override;
+
+private:
+    std::intptr_t handle_;   // the system's file handle or descriptor
+};
+
+// The texts of the open errors, filled with a full path and the system's text.
+std::string cannotOpenMessage(const std::string& fullPath, const std::string& systemText);
+std::string cannotCreateMessage(const std::string& fullPath, const std::string& systemText);
+
+} // namespace vantrim

@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/error.h"
+#include "formats/file_stream.h"
+
+namespace vantrim {
+namespace {
+
+int fdOf(std::intptr_t value) { return static_cast<int>(value); }
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+} // namespace
+
+FileStream::FileStream(const std::string& path, OpenMode mode) {
+    int flags = O_RDWR;
+    switch (mode) {
+    case OpenMode::Read: flags = O_RDONLY; break;
+    case OpenMode::Update: break;
+    case OpenMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const std::string text = std::strerror(errno);
+        const std::string full = absolutePath(path);
+        throw Error(mode == OpenMode::Create ? cannotCreateMessage(full, text) : cannotOpenMessage(full, text));
+    }
+    handle_ = fd;
+}
+
+FileStream::~FileStream() { ::close(fdOf(handle_)); }
+
+std::size_t FileStream::read(void* buffer, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fdOf(handle_), buffer, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
+    }
+}
+
+std::size_t FileStream::write(const void* buffer, std::size_t n) {
+    for (;;) {
+        const ssize_t put = ::write(fdOf(handle_), buffer, n);
+        if (put >= 0) return static_cast<std::size_t>(put);
+        if (errno != EINTR) return 0;
+    }
+}
+
+std::int64_t FileStream::position() const {
+    const off_t at = ::lseek(fdOf(handle_), 0, SEEK_CUR);
+    return at < 0 ? 0 : at;
+}
+
+void FileStream::seek(std::int64_t position) { ::lseek(fdOf(handle_), position < 0 ? 0 : position, SEEK_SET); }
+
+std::int64_t FileStream::size() const {
+    struct stat st {};
+    return ::fstat(fdOf(handle_), &st) == 0 ? st.st_size : 0;
+}
+
+} // namespace vantrim

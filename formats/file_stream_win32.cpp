@@ -1,0 +1,82 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "formats/error.h"
+#include "formats/file_stream.h"
+#include "formats/win32/open_file.h"
+#include "formats/win32/system_error.h"
+
+namespace vantrim {
+namespace win32 {
+
+UniqueFileHandle openFile(const std::string& path, OpenMode mode) {
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+    case OpenMode::Read: access = GENERIC_READ; break;
+    case OpenMode::Update: break;
+    case OpenMode::Create: share = 0; disposition = CREATE_ALWAYS; break;
+    }
+    return UniqueFileHandle(CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+} // namespace win32
+
+namespace {
+
+HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// ReadFile and WriteFile take 32-bit counts.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+
+} // namespace
+
+FileStream::FileStream(const std::string& path, OpenMode mode) {
+    win32::UniqueFileHandle h = win32::openFile(path, mode);
+    if (!h) {
+        const DWORD error = GetLastError();
+        const std::string full = win32::fullPathOf(path);
+        const std::string text = win32::systemErrorText(error);
+        throw Error(mode == OpenMode::Create ? cannotCreateMessage(full, text) : cannotOpenMessage(full, text));
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h.release());
+}
+
+FileStream::~FileStream() { CloseHandle(handleOf(handle_)); }
+
+std::size_t FileStream::read(void* buffer, std::size_t n) {
+    DWORD got = 0;
+    if (!ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &got, nullptr))
+        return 0;
+    return got;
+}
+
+std::size_t FileStream::write(const void* buffer, std::size_t n) {
+    DWORD put = 0;
+    if (!WriteFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &put, nullptr))
+        return 0;
+    return put;
+}
+
+std::int64_t FileStream::position() const {
+    LARGE_INTEGER zero{}, at{};
+    if (!SetFilePointerEx(handleOf(handle_), zero, &at, FILE_CURRENT)) return 0;
+    return at.QuadPart;
+}
+
+void FileStream::seek(std::int64_t position) {
+    LARGE_INTEGER to{};
+    to.QuadPart = position < 0 ? 0 : position;
+    SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN);
+}
+
+std::int64_t FileStream::size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handleOf(handle_), &size)) return 0;
+    return size.QuadPart;
+}
+
+} // namespace vantrim

@@ -1,0 +1,80 @@
+#pragma once
+// The package file "SetupData.vtz": an uncompressed head (ship name, default install folder)
+// and behind it one raw Deflate stream to the end of the file, the cabinet. Inflated, the
+// cabinet holds the main program path, the pacing value, the shortcut name, the file entries
+// and, up to its end, the removal list.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/memory_stream.h"
+#include "formats/stream.h"
+
+namespace vantrim {
+
+inline constexpr const char* kPackageFileName = "SetupData.vtz";
+
+struct PackageHead {
+    std::string ship;
+    std::string folder;   // may begin with a folder macro
+};
+
+struct CabinetHeader {
+    std::string program;    // relative to the install folder
+    std::int32_t pacing = 0;   // tenths of a second per entry; 0 or less: none
+    std::string shortcut;
+    std::uint32_t entryCount = 0;
+};
+
+struct EntryHeader {
+    std::uint32_t action = 0;   // only the low 8 bits count
+    std::string folder;
+    std::string name;
+    std::uint32_t stamp = 0;
+    std::uint32_t size = 0;     // data bytes that follow
+};
+
+// The head, as the main window reads it.
+PackageHead readPackageHead(Stream& package);
+// Moves past the head without reading its texts.
+void skipPackageHead(Stream& package);
+// Skips the head and inflates the cabinet from there into the memory stream.
+void inflateCabinet(Stream& package, MemoryStream& cabinet);
+
+CabinetHeader readCabinetHeader(Stream& cabinet);
+// The fields of an entry up to its data, which follows at the stream's position.
+EntryHeader readEntryHeader(Stream& cabinet);
+// The first walk: from the cabinet's start, past the header and every entry's data without
+// reading it, then the string fields up to the end. Nothing is returned before all are read.
+std::vector<std::string> readRemovalList(Stream& cabinet);
+
+// The desktop link's file name: the shortcut name's extension (from its last dot on) replaced
+// by ".lnk", or ".lnk" appended when it has none.
+std::string linkFileName(const std::string& shortcut);
+
+// A whole package in memory: what the package tool builds and lists.
+struct PackageEntry {
+    std::uint32_t action = 0;
+    std::string folder;
+    std::string name;
+    std::uint32_t stamp = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct Package {
+    PackageHead head;
+    std::string program;
+    std::int32_t pacing = 0;
+    std::string shortcut;
+    std::vector<PackageEntry> entries;
+    std::vector<std::string> removal;
+};
+
+// Writes the inflated cabinet layout.
+void writeCabinet(Stream& destination, const Package& package);
+// Writes the head and the deflated cabinet: the exact inverse of readPackage.
+void writePackage(Stream& destination, const Package& package);
+// Reads everything, checking that each part is whole. Errors name where the package broke.
+Package readPackage(Stream& source);
+
+} // namespace vantrim

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "formats/deflate.h"
+#include "formats/error.h"
+#include "formats/tests/test_streams.h"
+
+namespace vantrim {
+namespace {
+
+using testing::TrickleStream;
+
+std::string deflated(const std::string& data) {
+    MemoryStream source(data), out;
+    deflateWholeStream(source, out);
+    return out.text();
+}
+
+std::string inflateError(const std::string& compressed, std::string* decoded = nullptr) {
+    MemoryStream source(compressed), out;
+    try {
+        inflateWholeStream(source, out);
+    } catch (const Error& e) {
+        if (decoded) *decoded = out.text();
+        return e.message();
+    }
+    return "(no error)";
+}
+
+// Writes Deflate bits: header fields least significant bit first, Huffman codes most
+// significant bit first.
+class Bits {
+public:
+    Bits& field(unsigned value, int n) {
+        for (int i = 0; i < n; ++i) bit((value >> i) & 1);
+        return *this;
+    }
+    Bits& code(unsigned value, int n) {
+        for (int i = n - 1; i >= 0; --i) bit((value >> i) & 1);
+        return *this;
+    }
+    std::string bytes() const { return out_ + (used_ ? std::string(1, static_cast<char>(acc_)) : ""); }
+
+private:
+    void bit(unsigned b) {
+        acc_ |= b << used_;
+        if (++used_ == 8) { out_ += static_cast<char>(acc_); acc_ = 0; used_ = 0; }
+    }
+    std::string out_;
+    unsigned acc_ = 0;
+    int used_ = 0;
+};
+
+// A final block with the fixed codes: literal 'a' (code 0x30 + 'a', 8 bits), then what follows.
+Bits fixedBlockWithA() { return Bits().field(1, 1).field(1, 2).code(0x30 + 'a', 8); }
+
+TEST(Deflate, RoundTripsAnyBytes) {
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"empty", ""},
+        {"one byte", "x"},
+        {"every byte value", [] { std::string s; for (int i = 0; i < 256; ++i) s += static_cast<char>(i); return s; }()},
+        {"longer than the window", testing::mixedBytes(200000)},
+        {"long run", std::string(1 << 20, 'q')},
+    };
+    for (const auto& c : cases) {
+        const std::string packed = deflated(c.data);
+        MemoryStream source(packed), out;
+        inflateWholeStream(source, out);
+        EXPECT_EQ(out.text(), c.data) << c.name;
+        EXPECT_EQ(source.position(), static_cast<std::int64_t>(packed.size())) << c.name;
+
+        // The same through streams that offer no memory and move a few bytes at a time.
+        TrickleStream slowSource(c.data), slowPacked, slowOut;
+        deflateWholeStream(slowSource, slowPacked);
+        slowPacked.seek(0);
+        inflateWholeStream(slowPacked, slowOut);
+        EXPECT_EQ(slowOut.bytes(), c.data) << c.name;
+    }
+}
+
+TEST(Deflate, OutputIsRawDeflateThatZlibReads) {
+    const std::string data = testing::mixedBytes(100000);
+    const std::string packed = deflated(data);
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+    std::string out(data.size() + 1, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(z.avail_in, 0u);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    EXPECT_EQ(out, data);
+}
+
+TEST(Deflate, InflateStopsAtTheFinalBlockAndLeavesWhatFollows) {
+    const std::string data = testing::mixedBytes(300000);
+    const std::string packed = deflated(data);
+    for (std::size_t step : {std::size_t{1}, std::size_t{37}, std::size_t{1} << 20}) {
+        TrickleStream source(packed + "TAIL", step), out;
+        inflateWholeStream(source, out);
+        EXPECT_EQ(out.bytes(), data) << step;
+        EXPECT_EQ(source.position(), static_cast<std::int64_t>(packed.size())) << step;
+    }
+    MemoryStream source(packed + "TAIL"), out;
+    out.writeExact("keep", 4);
+    inflateWholeStream(source, out);
+    EXPECT_EQ(out.text(), "keep" + data);   // appended at the position, nothing rewound
+    char tail[4];
+    source.readExact(tail, 4);
+    EXPECT_EQ(std::string(tail, 4), "TAIL");
+}
+
+TEST(Deflate, MalformedDataRaisesTheDecoderReason) {
+    const std::string good = deflated(testing::mixedBytes(5000));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty source", "", "Compressed stream is possibly corrupted (unexpected end of compressed data)"},
+        {"cut short", good.substr(0, good.size() / 2),
+         "Compressed stream is possibly corrupted (unexpected end of compressed data)"},
+        {"block type 3", "\x07", "Compressed stream is possibly corrupted (invalid block type)"},
+        {"stored length and complement disagree", std::string("\x01\x05\x00\x00\x00", 5),
+         "Compressed stream is possibly corrupted (invalid stored block lengths)"},
+        {"more than 286 literal/length codes", std::string("\xFD\x00\x00", 3),
+         "Compressed stream is possibly corrupted (too many length or distance symbols)"},
+        {"length symbol 286", fixedBlockWithA().code(0xC6, 8).bytes(),
+         "Compressed stream is possibly corrupted (invalid literal/length code)"},
+        {"distance symbol 30", fixedBlockWithA().code(1, 7).code(30, 5).bytes(),
+         "Compressed stream is possibly corrupted (invalid distance code)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inflateError(c.bytes), c.message) << c.name;
+}
+
+TEST(Deflate, BytesDecodedBeforeAnErrorAreWritten) {
+    std::string decoded;
+    EXPECT_EQ(inflateError(fixedBlockWithA().code(0xC6, 8).bytes(), &decoded),
+              "Compressed stream is possibly corrupted (invalid literal/length code)");
+    EXPECT_EQ(decoded, "a");
+}
+
+} // namespace
+} // namespace vantrim

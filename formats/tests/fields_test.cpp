@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "formats/error.h"
+#include "formats/fields.h"
+#include "formats/tests/test_streams.h"
+
+namespace vantrim {
+namespace {
+
+using testing::TrickleStream;
+
+std::string errorOf(auto&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return "(no error)";
+}
+
+TEST(Fields, U32IsLittleEndian) {
+    MemoryStream s;
+    writeU32(s, 0x12345678);
+    writeU32(s, 0xFFFFFFFE);
+    EXPECT_EQ(s.text(), std::string("\x78\x56\x34\x12\xFE\xFF\xFF\xFF", 8));
+    s.seek(0);
+    EXPECT_EQ(readU32(s), 0x12345678u);
+    EXPECT_EQ(readU32(s), 0xFFFFFFFEu);
+}
+
+TEST(Fields, U32WithFewerThanFourBytesLeftFails) {
+    for (std::size_t left = 0; left < 4; ++left) {
+        MemoryStream s(std::string(left, 'x'));
+        EXPECT_EQ(errorOf([&] { readU32(s); }), "Stream read error") << left << " bytes left";
+    }
+}
+
+TEST(Fields, StringFieldLayout) {
+    MemoryStream s;
+    writeString(s, "");
+    writeString(s, "Ab\xE9");
+    EXPECT_EQ(s.text(), std::string("\0\0\0\0\3\0\0\0Ab\xE9", 11));
+    s.seek(0);
+    EXPECT_EQ(readString(s), "");
+    EXPECT_EQ(s.position(), 4);   // the next field starts right after the count
+    EXPECT_EQ(readString(s), "Ab\xE9");
+}
+
+TEST(Fields, StringFieldLongerThanWhatRemainsFails) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"count one past the data", std::string("\4\0\0\0abc", 7)},
+        {"count 2^31 with data", std::string("\0\0\0\x80", 4) + std::string(64, 'a')},
+        {"count 2^32-1", std::string("\xFF\xFF\xFF\xFF", 4)},
+        {"count cut short", std::string("\1\0", 2)},
+    };
+    for (const auto& c : cases) {
+        MemoryStream s(c.bytes);
+        std::string text = "untouched";
+        EXPECT_EQ(errorOf([&] { text = readString(s); }), "Stream read error") << c.name;
+        EXPECT_EQ(text, "untouched") << c.name;
+    }
+}
+
+TEST(Fields, CopyMovesBoundedChunksEachReadInFull) {
+    const std::string data = testing::mixedBytes(150000);
+    TrickleStream source(data, 1 << 20);
+    MemoryStream destination;
+    copyRawBytes(destination, source, 150000);
+    EXPECT_EQ(destination.text(), data);
+    EXPECT_EQ(source.reads, (std::vector<std::size_t>{61440, 61440, 27120}));
+}
+
+TEST(Fields, CopyFromAShortSourceFailsAfterWritingWholeChunks) {
+    MemoryStream source(testing::mixedBytes(70000));
+    MemoryStream destination;
+    EXPECT_EQ(errorOf([&] { copyRawBytes(destination, source, 130000); }), "Stream read error");
+    EXPECT_EQ(destination.size(), 61440);
+}
+
+TEST(Fields, CopyOfZeroAppendsTheWholeSourceFromItsStart) {
+    MemoryStream source(std::string_view("whole"));
+    source.seek(5);   // at its end
+    MemoryStream destination(std::string_view("pre-"));
+    destination.seek(4);
+    copyRawBytes(destination, source, 0);
+    EXPECT_EQ(destination.text(), "pre-whole");
+}
+
+TEST(Fields, SkipPastTheEndSucceedsAndTheNextReadFails) {
+    MemoryStream s(std::string_view("abcd"));
+    skipBytes(s, 10);
+    EXPECT_EQ(s.position(), 10);
+    EXPECT_EQ(errorOf([&] { readU32(s); }), "Stream read error");
+}
+
+TEST(MemoryStream, WritingPastTheEndFillsTheGapWithZeros) {
+    MemoryStream s(std::string_view("ab"));
+    s.seek(5);
+    s.writeExact("z", 1);
+    EXPECT_EQ(s.text(), std::string("ab\0\0\0z", 6));
+}
+
+TEST(MemoryStream, KeepsLargeContentAcrossBlocks) {
+    const std::string data = testing::mixedBytes(3 * 1024 * 1024 + 17);
+    MemoryStream s;
+    for (std::size_t at = 0; at < data.size(); at += 1000)
+        s.writeExact(data.data() + at, std::min<std::size_t>(1000, data.size() - at));
+    EXPECT_EQ(s.text(), data);
+    s.seek(1048570);
+    char middle[12];
+    s.readExact(middle, sizeof middle);
+    EXPECT_EQ(std::string(middle, 12), data.substr(1048570, 12));
+}
+
+TEST(MemoryStream, CannotGrowPastTwoGiB) {
+    MemoryStream s;
+    s.seek(MemoryStream::kMaxSize);
+    EXPECT_EQ(errorOf([&] { s.writeExact("x", 1); }), "Out of memory while expanding memory stream");
+    EXPECT_THROW(s.reserve(MemoryStream::kMaxSize + 1), OutOfMemoryError);
+    EXPECT_EQ(s.size(), 0);
+}
+
+} // namespace
+} // namespace vantrim

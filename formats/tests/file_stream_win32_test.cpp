@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "formats/error.h"
+#include "formats/fields.h"
+#include "formats/file_stream.h"
+#include "formats/tests/temp_folder.h"
+
+namespace vantrim {
+namespace {
+
+using testing::TempFolder;
+
+// The system's own text for an error code, as the messages carry it: without the line break
+// and the full stop that end it.
+std::string systemText(DWORD code) {
+    char buffer[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             sizeof buffer, nullptr);
+    while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == '.')) --n;
+    return std::string(buffer, n);
+}
+
+std::string openError(const std::string& path, OpenMode mode) {
+    try {
+        FileStream f(path, mode);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return "(no error)";
+}
+
+TEST(FileStream, OpenErrorsNameTheFullPathAndTheSystemText) {
+    TempFolder dir;
+    SetCurrentDirectoryA(dir.path().c_str());
+    EXPECT_EQ(openError("missing.vtz", OpenMode::Read),
+              "Cannot open file \"" + dir / "missing.vtz" + "\". " + systemText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(openError("missing.vtz", OpenMode::Update),
+              "Cannot open file \"" + dir / "missing.vtz" + "\". " + systemText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(openError("no\\such\\folder\\x.bin", OpenMode::Create),
+              "Cannot create file \"" + dir / "no\\such\\folder\\x.bin" +
+                  "\". " + systemText(ERROR_PATH_NOT_FOUND));
+    SetCurrentDirectoryA("C:\\");
+}
+
+TEST(FileStream, ModesAndTheirSharing) {
+    TempFolder dir;
+    const std::string path = dir.write("f.bin", "0123456789");
+    {
+        FileStream update(path, OpenMode::Update);
+        EXPECT_EQ(update.size(), 10);   // not truncated
+        FileStream reader(path, OpenMode::Read);   // read and update share with each other
+        FileStream second(path, OpenMode::Update);
+        update.seek(2);
+        update.writeExact("ab", 2);
+        char c[4];
+        reader.readExact(c, 4);
+        EXPECT_EQ(std::string(c, 4), "01ab");
+        // Create grants no sharing, and needs the others to share writing and deleting.
+        EXPECT_NE(openError(path, OpenMode::Create), "(no error)");
+    }
+    {
+        FileStream create(path, OpenMode::Create);
+        EXPECT_EQ(create.size(), 0);   // truncated
+        EXPECT_EQ(openError(path, OpenMode::Read),
+                  "Cannot open file \"" + path + "\". " + systemText(ERROR_SHARING_VIOLATION));
+        create.writeExact("new", 3);
+    }
+    EXPECT_EQ(TempFolder::read(path), "new");
+    EXPECT_EQ(openError(dir / "fresh.bin", OpenMode::Read).rfind("Cannot open file", 0), 0u);
+}
+
+TEST(FileStream, ReadModeCannotWriteAndSkipsPastTheEnd) {
+    TempFolder dir;
+    const std::string path = dir.write("f.bin", "abcd");
+    FileStream reader(path, OpenMode::Read);
+    try {
+        reader.writeExact("x", 1);
+        ADD_FAILURE() << "a write in read mode succeeded";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "Stream write error");
+    }
+    skipBytes(reader, 10);
+    EXPECT_EQ(reader.position(), 10);
+    EXPECT_THROW(readU32(reader), Error);
+}
+
+TEST(FileStream, SaveStreamToFileWritesFromTheFirstByte) {
+    TempFolder dir;
+    MemoryStream data(std::string_view("saved whole"));
+    data.seek(6);
+    saveStreamToFile(data, dir / "out.bin");
+    EXPECT_EQ(TempFolder::read(dir / "out.bin"), "saved whole");
+    MemoryStream empty;
+    dir.write("was-full.bin", "old content");
+    saveStreamToFile(empty, dir / "was-full.bin");
+    EXPECT_EQ(TempFolder::read(dir / "was-full.bin"), "");
+}
+
+} // namespace
+} // namespace vantrim

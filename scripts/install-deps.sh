@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests need, when any is missing.
+# Needs root (or sudo) only when something is missing.
+set -euo pipefail
+packages=(
+  make cmake g++ clang libclang-rt-14-dev   # native tree: compilers, sanitizers, libFuzzer
+  googletest libbenchmark-dev zlib1g-dev    # tests, benchmarks, zlib for the native tree
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev   # the Windows tree
+  wine wine64                                # runs the Windows programs and their tests
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
