@@ -16,8 +16,10 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
-# The user formats (dates, times) of English (United States), whatever the host says.
-export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+# A locale that every host has; Wine gives it the user formats (dates, times) and the ANSI
+# code page (1252) of English (United States), whatever the host's own settings are.
+unset LC_ALL
+export LANG=C.UTF-8
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.vantrim-ready" ]; then

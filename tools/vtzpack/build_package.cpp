@@ -1,0 +1,91 @@
+#include "tools/vtzpack/build_package.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+#include "formats/error.h"
+#include "formats/stamp.h"
+#include "tools/vtzpack/windows1252.h"
+
+namespace vantrim::vtzpack {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string utf8Of(const fs::path& p) {
+    const std::u8string s = p.u8string();
+    return {s.begin(), s.end()};
+}
+
+std::uint32_t localStamp(const fs::path& file) {
+    const auto written = fs::last_write_time(file);
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(
+        std::chrono::time_point_cast<std::chrono::file_clock::duration>(written)));
+    std::tm local{};
+#ifdef _WIN32
+    const bool ok = localtime_s(&local, &t) == 0;
+#else
+    const bool ok = localtime_r(&t, &local) != nullptr;
+#endif
+    const int year = local.tm_year + 1900;
+    if (!ok || year < 1980 || year > 2107)
+        throw Error("\"" + utf8Of(file) + "\" was last written outside the years 1980 to 2107, which a package cannot hold");
+    return joinStamp({year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
+}
+
+std::vector<std::uint8_t> contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error("cannot read \"" + utf8Of(file) + "\"");
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw Error("cannot read \"" + utf8Of(file) + "\"");
+    if (data.size() > 0x7FFFFFFF) throw Error("\"" + utf8Of(file) + "\" is 2 GiB or more, which a package cannot hold");
+    return data;
+}
+
+} // namespace
+
+Package buildPackage(const Manifest& manifest) {
+    Package package;
+    package.head = {manifest.ship, manifest.folder};
+    package.program = manifest.program;
+    package.pacing = manifest.pacing;
+    package.shortcut = manifest.shortcut;
+    package.removal = manifest.removal;
+
+    std::error_code ec;
+    if (!fs::is_directory(manifest.source, ec))
+        throw Error("the source folder \"" + utf8Of(manifest.source) + "\" does not exist");
+
+    struct Found {
+        std::string folder, name;
+        fs::path path;
+    };
+    std::vector<Found> found;
+    for (const auto& item : fs::recursive_directory_iterator(manifest.source)) {
+        if (!item.is_regular_file()) continue;
+        const fs::path relative = item.path().lexically_relative(manifest.source);
+        std::string folder;
+        for (const fs::path& part : relative.parent_path()) {
+            if (!folder.empty()) folder += '\\';
+            folder += windows1252FromUtf8(utf8Of(part));
+        }
+        found.push_back({folder, windows1252FromUtf8(utf8Of(relative.filename())), item.path()});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return std::tie(a.folder, a.name) < std::tie(b.folder, b.name); });
+
+    for (const Found& f : found) {
+        PackageEntry& entry = package.entries.emplace_back();
+        entry.action = actionFor(manifest.actions, f.folder, f.name);
+        entry.folder = f.folder;
+        entry.name = f.name;
+        entry.stamp = localStamp(f.path);
+        entry.data = contentOf(f.path);
+    }
+    return package;
+}
+
+} // namespace vantrim::vtzpack

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Drives the vtzpack command line (native, or the Windows build through its emulator) and
+checks what it prints against an independent reading of the package bytes.
+
+usage: vtzpack_cli_test.py [EMULATOR] VTZPACK
+"""
+import hashlib
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+command = sys.argv[1:]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAILED:", what)
+
+
+def run(*args):
+    return subprocess.run(command + list(args), capture_output=True, timeout=120)
+
+
+def text(raw):
+    """Windows-1252 bytes as text; the five unassigned bytes stand for themselves."""
+    return "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in raw)
+
+
+class Reader:
+    def __init__(self, data):
+        self.data, self.at = data, 0
+
+    def u32(self):
+        if self.at + 4 > len(self.data):
+            raise ValueError("cut")
+        (value,) = struct.unpack_from("<I", self.data, self.at)
+        self.at += 4
+        return value
+
+    def raw(self, n):
+        if self.at + n > len(self.data):
+            raise ValueError("cut")
+        out = self.data[self.at:self.at + n]
+        self.at += n
+        return out
+
+    def string(self):
+        return self.raw(self.u32())
+
+
+def parse_package(data):
+    head = Reader(data)
+    ship, folder = head.string(), head.string()
+    decoder = zlib.decompressobj(-15)
+    cabinet = Reader(decoder.decompress(data[head.at:]))
+    assert decoder.eof
+    program, pacing, shortcut, count = cabinet.string(), cabinet.u32(), cabinet.string(), cabinet.u32()
+    entries = []
+    for _ in range(count):
+        action, efolder, name, stamp = cabinet.u32(), cabinet.string(), cabinet.string(), cabinet.u32()
+        content = cabinet.raw(cabinet.u32())
+        entries.append({"action": action, "folder": text(efolder), "name": text(name), "stamp": stamp,
+                        "size": len(content), "sha256": hashlib.sha256(content).hexdigest()})
+    removal = []
+    while cabinet.at < len(cabinet.data):
+        removal.append(text(cabinet.string()))
+    return {"ship": text(ship), "folder": text(folder), "program": text(program),
+            "pacing": struct.unpack("<i", struct.pack("<I", pacing))[0], "shortcut": text(shortcut),
+            "entries": entries, "removal": removal}
+
+
+def string_field(raw):
+    return struct.pack("<I", len(raw)) + raw
+
+
+def make_package(ship, folder, cabinet):
+    return string_field(ship) + string_field(folder) + raw_deflate(cabinet)
+
+
+def raw_deflate(data):
+    encoder = zlib.compressobj(6, zlib.DEFLATED, -15)
+    return encoder.compress(data) + encoder.flush()
+
+
+def entry(action, folder, name, stamp, content):
+    return struct.pack("<I", action) + string_field(folder) + string_field(name) + struct.pack("<II", stamp, len(content)) + content
+
+
+def expect_failure(name, path):
+    result = run("list", path, "--json")
+    lines = result.stderr.decode("utf-8", "replace").splitlines()
+    check(result.returncode == 1, f"{name}: exit status {result.returncode}, not 1")
+    check(len(lines) == 1 and lines[0].startswith("vtzpack: "), f"{name}: stderr {lines!r}")
+    check(result.stdout == b"", f"{name}: printed {result.stdout[:80]!r}")
+    return lines[0] if lines else ""
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    # A manifest and a small product folder with nested folders, a non-ASCII name and an empty file.
+    product = os.path.join(tmp, "product")
+    os.makedirs(os.path.join(product, "bin", "data"))
+    files = {"readme.txt": b"Read me\r\n", "Setup.ini": b"[vantrim]\r\n", os.path.join("bin", "Vantrim.exe"): b"MZ" + bytes(range(256)) * 300,
+             os.path.join("bin", "data", "F\u00f8r.db"): b"", os.path.join("bin", "data", "ships.db"): os.urandom(5000)}
+    for name, content in files.items():
+        with open(os.path.join(product, name), "wb") as f:
+            f.write(content)
+    manifest = os.path.join(tmp, "demo.manifest")
+    with open(manifest, "w", encoding="utf-8") as f:
+        f.write("ship = MV N\u00f8rdlys \u20ac\nfolder = {program files}\\Vantrim\nprogram = bin\\Vantrim.exe\n"
+                "shortcut = Vantrim 2.0\npacing = 3\nsource = product\naction *.ini = 3\naction bin\\data\\* = 2\n"
+                "remove = bin\\*.tmp\nremove = \\old?.log\n")
+    package = os.path.join(tmp, "SetupData.vtz")
+    result = run("build", manifest, "-o", package)
+    check(result.returncode == 0, f"build: exit {result.returncode}: {result.stderr!r}")
+
+    with open(package, "rb") as f:
+        data = f.read()
+    listed = run("list", package, "--json")
+    check(listed.returncode == 0, f"list --json: exit {listed.returncode}: {listed.stderr!r}")
+    got = json.loads(listed.stdout.decode("utf-8"))
+    check(got == parse_package(data), "list --json matches the package bytes")
+    check(got["ship"] == "MV N\u00f8rdlys \u20ac" and got["pacing"] == 3, "ship and pacing as written")
+    check([(e["folder"], e["name"], e["action"]) for e in got["entries"]] ==
+          [("", "Setup.ini", 3), ("", "readme.txt", 0), ("bin", "Vantrim.exe", 0),
+           ("bin\\data", "F\u00f8r.db", 2), ("bin\\data", "ships.db", 2)],
+          f"entries in order with their actions: {got['entries']}")
+    check(got["removal"] == ["bin\\*.tmp", "\\old?.log"], "removal list")
+
+    table = run("list", package)
+    out = table.stdout.decode("utf-8")
+    check(table.returncode == 0 and "Ship:      MV N\u00f8rdlys \u20ac" in out and "5 entries" in out
+          and "bin\\data\\F\u00f8r.db" in out and "desktop link Vantrim 2.lnk" in out, f"the table: {out}")
+
+    # Numbers at the edges of their ranges and the unassigned bytes, from a package written here.
+    cabinet = (string_field(b"a.exe") + struct.pack("<i", -7) + string_field(b"A") + struct.pack("<I", 1)
+               + entry(0xFFFFFF05, b"x\x81\x8d", b"\x8f\x90\x9d\x80", 0xFFFFFFFF, b"data") + string_field(b""))
+    edge = os.path.join(tmp, "edge.vtz")
+    with open(edge, "wb") as f:
+        f.write(make_package(b"S\x9f", b"", cabinet))
+    got = json.loads(run("list", edge, "--json").stdout.decode("utf-8"))
+    check(got["pacing"] == -7 and got["entries"][0]["action"] == 0xFFFFFF05 and got["entries"][0]["stamp"] == 0xFFFFFFFF,
+          "numbers read whole: pacing signed, action and stamp unsigned")
+    check(got["ship"] == "S\u0178" and got["entries"][0]["folder"] == "x\u0081\u008d"
+          and got["entries"][0]["name"] == "\u008f\u0090\u009d\u20ac" and got["removal"] == [""], "Windows-1252 texts")
+
+    # Bad input: one line on stderr, exit status 1, nothing on stdout.
+    def write(name, content):
+        path = os.path.join(tmp, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    expect_failure("missing file", os.path.join(tmp, "missing.vtz"))
+    for cut in list(range(0, 60)) + list(range(60, len(data), max(1, len(data) // 40))):
+        expect_failure(f"package cut at {cut}", write("cut.vtz", data[:cut]))
+    many = string_field(b"a") + struct.pack("<i", 0) + string_field(b"A") + struct.pack("<I", 1000000) + entry(0, b"", b"f", 0, b"x")
+    message = expect_failure("count larger than the entries", write("many.vtz", make_package(b"s", b"f", many)))
+    check("entry 2 of 1000000" in message, f"the count error names the entry: {message!r}")
+    message = expect_failure("not Deflate", write("bad.vtz", string_field(b"s") + string_field(b"f") + b"\xff\xff\xff"))
+    check("Compressed stream is possibly corrupted (invalid block type)" in message, f"decoder reason: {message!r}")
+    big = string_field(b"a") + struct.pack("<i", 0) + string_field(b"A") + struct.pack("<I", 1) + entry(0, b"", b"f", 0, b"x")[:-1]
+    message = expect_failure("data larger than what remains", write("big.vtz", make_package(b"s", b"f", big)))
+    check("data of 1 bytes, but the cabinet has 0 left" in message, f"size error: {message!r}")
+
+    result = run("build", os.path.join(tmp, "missing.manifest"), "-o", os.path.join(tmp, "x.vtz"))
+    check(result.returncode == 1 and result.stderr.decode().startswith("vtzpack: cannot read the manifest"), "missing manifest")
+    check(not os.path.exists(os.path.join(tmp, "x.vtz")), "no package left behind by a failed build")
+
+print("vtzpack command line: " + (f"{len(failures)} checks failed" if failures else "all checks passed"))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "formats/error.h"
+#include "formats/stamp.h"
+#include "formats/tests/temp_folder.h"
+#include "tools/vtzpack/build_package.h"
+#include "tools/vtzpack/listing.h"
+#include "tools/vtzpack/manifest.h"
+#include "tools/vtzpack/sha256.h"
+#include "tools/vtzpack/windows1252.h"
+
+namespace vantrim::vtzpack {
+namespace {
+
+namespace fs = std::filesystem;
+using vantrim::testing::TempFolder;
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string errorOf(auto&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return "(no error)";
+}
+
+TEST(Sha256, KnownDigests) {
+    EXPECT_EQ(sha256Hex(bytesOf("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex(bytesOf("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256Hex(bytesOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(sha256Hex(bytesOf(std::string(1000000, 'a'))),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Windows1252, ConvertsBothWays) {
+    const struct {
+        const char* utf8;
+        const char* bytes;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xE2\x82\xAC", "\x80"},                 // euro sign
+        {"F\xC3\xB8r \xC3\xA9t\xC3\xA9", "F\xF8r \xE9t\xE9"},
+        {"\xC5\xB8", "\x9F"},                     // Y with diaeresis
+        {"\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", "\x81\x8D\x8F\x90\x9D"},   // the unassigned five
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windows1252FromUtf8(c.utf8), c.bytes) << c.utf8;
+        EXPECT_EQ(utf8FromWindows1252(c.bytes), c.utf8) << c.utf8;
+    }
+    EXPECT_EQ(errorOf([] { windows1252FromUtf8("ship \xC4\x81"); }),
+              "\"ship \xC4\x81\" has a character that Windows-1252 cannot hold (U+0101)");
+    for (const char* bad : {"\xC3", "\xC3(", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xFF"})
+        EXPECT_EQ(errorOf([&] { windows1252FromUtf8(bad); }), "\"" + std::string(bad) + "\" is not valid UTF-8");
+}
+
+TEST(Manifest, ReadsEverySetting) {
+    const Manifest m = parseManifest("# demo\n"
+                                     "ship = MV N\xC3\xB8rdlys \r\n"
+                                     "folder={program files}\\Vantrim\n"
+                                     "program = bin\\Vantrim.exe\n"
+                                     "shortcut = Vantrim 2.0\n"
+                                     "pacing = -5\n"
+                                     "source = product\n"
+                                     "\n"
+                                     "action *.ini = 3\n"
+                                     "action data\\*.db = 4294967295\n"
+                                     "remove = bin\\*.tmp\n"
+                                     "remove =\n",
+                                     "demo.manifest", "base");
+    EXPECT_EQ(m.ship, "MV N\xF8rdlys");
+    EXPECT_EQ(m.folder, "{program files}\\Vantrim");
+    EXPECT_EQ(m.program, "bin\\Vantrim.exe");
+    EXPECT_EQ(m.shortcut, "Vantrim 2.0");
+    EXPECT_EQ(m.pacing, -5);
+    EXPECT_EQ(m.source, fs::path("base") / "product");
+    ASSERT_EQ(m.actions.size(), 2u);
+    EXPECT_EQ(m.actions[1].pattern, "data\\*.db");
+    EXPECT_EQ(m.actions[1].action, 4294967295u);
+    EXPECT_EQ(m.removal, (std::vector<std::string>{"bin\\*.tmp", ""}));
+}
+
+TEST(Manifest, ErrorsNameTheLine) {
+    const std::string complete = "ship = s\nfolder = f\nprogram = p\nshortcut = s\nsource = src\n";
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"ship = s\n", "m: the setting \"folder\" is missing"},
+        {complete + "colour = blue\n", "m:6: unknown setting \"colour\""},
+        {complete + "ship = again\n", "m:6: \"ship\" is set twice"},
+        {complete + "just words\n", "m:6: expected \"setting = value\""},
+        {complete + "pacing = 2147483648\n", "m: pacing is a whole number from -2147483648 to 2147483647, not \"2147483648\""},
+        {complete + "action *.x = -1\n", "m:6: an action is a whole number from 0 to 4294967295, not \"-1\""},
+        {complete + "action = 3\n", "m:6: an action needs a file pattern: action PATTERN = NUMBER"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { parseManifest(c.text, "m", "."); }), c.error) << c.text;
+}
+
+TEST(Manifest, FirstMatchingActionWins) {
+    const std::vector<ActionRule> rules = {{"*.INI", 3}, {"data\\*", 4}, {"?.txt", 2}, {"*", 1}};
+    const struct {
+        const char* folder;
+        const char* name;
+        std::uint32_t action;
+    } cases[] = {
+        {"", "setup.ini", 3},  {"data", "x.ini", 3},       {"data", "x.db", 4},  {"data\\sub", "y.db", 4},
+        {"", "a.txt", 2},      {"", "ab.txt", 1},          {"other", "z.db", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(actionFor(rules, c.folder, c.name), c.action) << c.folder << "\\" << c.name;
+    EXPECT_EQ(actionFor({}, "", "x"), 0u);
+}
+
+// Sets a file's last-write time to a local date and time.
+void setLocalTime(const fs::path& file, int y, int mo, int d, int h, int mi, int s) {
+    std::tm tm{};
+    tm.tm_year = y - 1900; tm.tm_mon = mo - 1; tm.tm_mday = d; tm.tm_hour = h; tm.tm_min = mi; tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(sys));
+}
+
+TEST(BuildPackage, EntriesInStableOrderWithActionsAndStamps) {
+    TempFolder dir;
+    fs::create_directories(fs::path(dir.path()) / "product" / "bin" / "data");
+    fs::create_directories(fs::path(dir.path()) / "product" / "empty");
+    dir.write("product/readme.txt", "read me");
+    dir.write("product/Setup.ini", "[x]");
+    dir.write("product/bin/Vantrim.exe", "MZ");
+    dir.write("product/bin/data/ships.db", "");
+    setLocalTime(fs::path(dir.path()) / "product" / "readme.txt", 2021, 3, 7, 13, 2, 5);
+
+    Manifest m;
+    m.source = fs::path(dir.path()) / "product";
+    m.actions = {{"*.ini", 3}, {"bin\\data\\*", 2}};
+    const Package p = buildPackage(m);
+    ASSERT_EQ(p.entries.size(), 4u);
+    const struct {
+        const char* folder;
+        const char* name;
+        std::uint32_t action;
+        const char* data;
+    } expected[] = {
+        {"", "Setup.ini", 3, "[x]"},
+        {"", "readme.txt", 0, "read me"},
+        {"bin", "Vantrim.exe", 0, "MZ"},
+        {"bin\\data", "ships.db", 2, ""},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.entries[i].folder, expected[i].folder) << i;
+        EXPECT_EQ(p.entries[i].name, expected[i].name) << i;
+        EXPECT_EQ(p.entries[i].action, expected[i].action) << i;
+        EXPECT_EQ(p.entries[i].data, bytesOf(expected[i].data)) << i;
+    }
+    EXPECT_EQ(p.entries[1].stamp, joinStamp({2021, 3, 7, 13, 2, 4}));
+
+    m.source = fs::path(dir.path()) / "missing";
+    EXPECT_EQ(errorOf([&] { buildPackage(m); }).find("the source folder \""), 0u);
+}
+
+TEST(Listing, JsonOfASmallPackage) {
+    Package p;
+    p.head = {"Ship \"A\"\x81", "{personal folder}\\V"};
+    p.program = "V.exe";
+    p.pacing = -1;
+    p.shortcut = "V\t";
+    p.entries = {{0xFFFFFF03, "", "a\xE9.txt", 0xFFFFFFFF, bytesOf("abc")}};
+    p.removal = {"\\*.old", ""};
+    EXPECT_EQ(listingJson(p),
+              "{\"ship\": \"Ship \\\"A\\\"\xC2\x81\", \"folder\": \"{personal folder}\\\\V\", \"program\": \"V.exe\", "
+              "\"pacing\": -1, \"shortcut\": \"V\\t\", \"entries\": [{\"action\": 4294967043, \"folder\": \"\", "
+              "\"name\": \"a\xC3\xA9.txt\", \"stamp\": 4294967295, \"size\": 3, "
+              "\"sha256\": \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"}], "
+              "\"removal\": [\"\\\\*.old\", \"\"]}\n");
+}
+
+} // namespace
+} // namespace vantrim::vtzpack
