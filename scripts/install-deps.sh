@@ -7,6 +7,7 @@ packages=(
   googletest libbenchmark-dev zlib1g-dev    # tests, benchmarks, zlib for the native tree
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev   # the Windows tree
   wine wine64                                # runs the Windows programs and their tests
+  python3                                    # the command-line tests of vtzpack
 )
 missing=()
 for p in "${packages[@]}"; do
