@@ -28,7 +28,8 @@ test-windows: build
 fuzz: build
 	scripts/fuzz.sh build/native $(FUZZ_SECONDS)
 
-test: test-native test-windows fuzz
+# The fuzz run comes first so that the last lines printed are the test summaries.
+test: fuzz test-native test-windows
 
 demo: build
 	scripts/demo.sh
