@@ -1,0 +1,13 @@
+#pragma once
+// Where the backup archive of a folder-box text lies: "c:\VantrimBackup" + the text's key in 8
+// upper-case hexadecimal digits + ".vtb". The key depends on the text exactly as typed, except
+// that the letters A to Z count as lower case.
+#include <cstdint>
+#include <string>
+
+namespace vantrim {
+
+std::uint32_t archiveKey(const std::string& folderText);
+std::string archivePathFor(const std::string& folderText);
+
+} // namespace vantrim
