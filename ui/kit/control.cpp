@@ -1,0 +1,161 @@
+#include "ui/kit/control.h"
+
+#include <windowsx.h>
+
+#include "ui/kit/application.h"
+#include "ui/kit/error_box.h"
+#include "ui/kit/form.h"
+#include "ui/kit/panel.h"
+
+namespace vantrim::kit {
+namespace {
+
+template <typename... A>
+void fire(const std::function<void(A...)>& handler, A... args) {
+    if (handler) guarded([&] { handler(args...); });
+}
+
+} // namespace
+
+Control::Control(Form& form, Panel* parent, const Placement& placement, std::optional<FontSpec> font)
+    : form_(form), parent_(parent), bounds_(placement.bounds), align_(placement.align),
+      fontSpec_(std::move(font)), initiallyVisible_(placement.visible), initialTabStop_(placement.tabStop) {}
+
+Control::~Control() {
+    form_.forget(this);
+    if (parent_) parent_->release(this);
+}
+
+void Control::attach() {
+    form_.remember(this);
+    if (parent_) parent_->adopt(this);
+    DWORD style = static_cast<DWORD>(GetWindowLongPtrA(handle(), GWL_STYLE));
+    style = initialTabStop_ ? style | WS_TABSTOP : style & ~static_cast<DWORD>(WS_TABSTOP);
+    SetWindowLongPtrA(handle(), GWL_STYLE, static_cast<LONG_PTR>(style | WS_CLIPSIBLINGS));
+    // Later controls lie on top of earlier ones; the tab order is kept by the form.
+    SetWindowPos(handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    applyDpi();
+    if (parent_ && align_ != Align::None) parent_->arrange();
+    if (initiallyVisible_) ShowWindow(handle(), SW_SHOWNA);
+}
+
+HWND Control::parentHandle() const { return parent_ ? parent_->handle() : form_.handle(); }
+
+int Control::dpi() const { return form_.dpi(); }
+
+void Control::setBounds(const Bounds& bounds) {
+    if (bounds == bounds_) return;
+    bounds_ = bounds;
+    placeWindow();
+}
+
+void Control::setLeft(int left) { setBounds({left, bounds_.top, bounds_.width, bounds_.height}); }
+void Control::setTop(int top) { setBounds({bounds_.left, top, bounds_.width, bounds_.height}); }
+
+void Control::placeWindow() {
+    const int d = dpi();
+    POINT origin{0, 0};
+    if (!parent_) origin = form_.bodyOrigin();
+    SetWindowPos(handle(), nullptr, origin.x + scale(bounds_.left, d), origin.y + scale(bounds_.top, d),
+                 scale(bounds_.width, d), scale(bounds_.height, d), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Control::visible() const { return (GetWindowLongPtrA(handle(), GWL_STYLE) & WS_VISIBLE) != 0; }
+void Control::setVisible(bool visible) { ShowWindow(handle(), visible ? SW_SHOWNA : SW_HIDE); }
+bool Control::enabled() const { return IsWindowEnabled(handle()) != FALSE; }
+void Control::setEnabled(bool enabled) { EnableWindow(handle(), enabled); }
+bool Control::tabStop() const { return (GetWindowLongPtrA(handle(), GWL_STYLE) & WS_TABSTOP) != 0; }
+void Control::setFocus() { SetFocus(handle()); }
+bool Control::focused() const { return GetFocus() == handle(); }
+
+FontSpec Control::font() const { return fontSpec_.value_or(form_.font()); }
+
+void Control::setFont(const std::optional<FontSpec>& font) {
+    fontSpec_ = font;
+    fontDpi_ = 0;
+    applyDpi();
+}
+
+void Control::applyDpi() {
+    const int d = dpi();
+    if (fontDpi_ != d) {
+        font_ = createFont(font(), d);
+        fontDpi_ = d;
+        SendMessageA(handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+        fontChanged();
+    }
+    placeWindow();
+}
+
+void Control::paintBackdrop(HDC dc) const {
+    const HWND parent = parentHandle();
+    RECT self;
+    GetWindowRect(handle(), &self);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&self), 2);
+    POINT old;
+    OffsetViewportOrgEx(dc, -self.left, -self.top, &old);
+    SendMessageA(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    // Siblings beneath this one, the lowest first (only the layer's own paint for others).
+    for (HWND sibling = GetWindow(handle(), GW_HWNDLAST); sibling && sibling != handle();
+         sibling = GetWindow(sibling, GW_HWNDPREV)) {
+        RECT other, overlap;
+        if (!IsWindowVisible(sibling) || !fromHandle(sibling)) continue;
+        GetWindowRect(sibling, &other);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&other), 2);
+        if (!IntersectRect(&overlap, &other, &self)) continue;
+        OffsetViewportOrgEx(dc, other.left - self.left, other.top - self.top, &old);
+        SendMessageA(sibling, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    }
+}
+
+LRESULT Control::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto at = [&] { return std::pair{unscale(GET_X_LPARAM(lParam), dpi()), unscale(GET_Y_LPARAM(lParam), dpi())}; };
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        const MouseButton button = message == WM_LBUTTONDOWN   ? MouseButton::Left
+                                   : message == WM_RBUTTONDOWN ? MouseButton::Right
+                                                               : MouseButton::Middle;
+        const auto [x, y] = at();
+        fire(onMouseDown, button, x, y);
+        if (!IsWindow(handle())) return 0;
+        break;
+    }
+    case WM_MOUSEMOVE:
+        if (!hot_) {
+            hot_ = true;
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle(), 0};
+            TrackMouseEvent(&track);
+            fire(onMouseEnter);
+            InvalidateRect(handle(), nullptr, FALSE);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        hot_ = false;
+        fire(onMouseLeave);
+        InvalidateRect(handle(), nullptr, FALSE);
+        break;
+    case WM_SETFOCUS: {
+        const LRESULT result = defaultMessage(message, wParam, lParam);
+        fire(onEnter);
+        return result;
+    }
+    case WM_KILLFOCUS: {
+        const LRESULT result = defaultMessage(message, wParam, lParam);
+        fire(onExit);
+        return result;
+    }
+    case WM_SETCURSOR:
+        if (Application::current() && Application::current()->busy()) {
+            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    }
+    return Window::handleMessage(message, wParam, lParam);
+}
+
+} // namespace vantrim::kit

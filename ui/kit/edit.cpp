@@ -1,0 +1,113 @@
+#include "ui/kit/edit.h"
+
+#include <commctrl.h>
+
+#include "ui/kit/error_box.h"
+#include "ui/kit/panel.h"
+#include "ui/kit/skin_painter.h"
+
+namespace vantrim::kit {
+
+Edit::Edit(Panel& parent, const Args& args) : Edit(parent, args, ES_AUTOHSCROLL) {}
+
+Edit::Edit(Panel& parent, const Args& args, DWORD style)
+    : Control(parent.form(), &parent, args.place, args.font),
+      colour_(args.colour.value_or(GetSysColor(COLOR_WINDOW))), brush_(CreateSolidBrush(colour_)) {
+    // WS_BORDER gives the one-pixel frame that the skin draws over.
+    createSystem("EDIT", 0, WS_CHILD | WS_BORDER | style | (args.readOnly ? ES_READONLY : 0), parentHandle(),
+                 args.text);
+    attach();
+}
+
+void Edit::setColour(COLORREF colour) {
+    if (colour == colour_) return;
+    colour_ = colour;
+    brush_.reset(CreateSolidBrush(colour));
+    InvalidateRect(handle(), nullptr, TRUE);
+}
+
+LRESULT Edit::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCPAINT: {
+        const LRESULT result = Control::handleMessage(message, wParam, lParam);
+        WindowDc dc(handle(), true);
+        RECT all;
+        GetWindowRect(handle(), &all);
+        OffsetRect(&all, -all.left, -all.top);
+        ControlState state{.hot = hot(), .focused = focused(), .disabled = !enabled()};
+        paintEditBorder(dc.get(), all, state, dpi());
+        return result;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE: {
+        const bool wasHot = hot();
+        const LRESULT result = Control::handleMessage(message, wParam, lParam);
+        if (IsWindow(handle()) && (message == WM_SETFOCUS || message == WM_KILLFOCUS || wasHot != hot()))
+            RedrawWindow(handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        return result;
+    }
+    }
+    return Control::handleMessage(message, wParam, lParam);
+}
+
+std::optional<LRESULT> Edit::reflected(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        SetBkColor(dc, colour_);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(brush_.get());
+    }
+    case WM_COMMAND:
+        if (HIWORD(wParam) == EN_CHANGE && onChange) guarded(onChange);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+Memo::Memo(Panel& parent, const Args& args)
+    : Edit(parent, args, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL) {}
+
+ProgressBar::ProgressBar(Panel& parent, const Args& args)
+    : Control(parent.form(), &parent, args.place, std::nullopt) {
+    createSystem(PROGRESS_CLASSA, 0, WS_CHILD, parentHandle());
+    setRange(args.min, args.max);
+    setPosition(args.position);
+    attach();
+}
+
+int ProgressBar::min() const { return static_cast<int>(SendMessageA(handle(), PBM_GETRANGE, TRUE, 0)); }
+int ProgressBar::max() const { return static_cast<int>(SendMessageA(handle(), PBM_GETRANGE, FALSE, 0)); }
+int ProgressBar::position() const { return static_cast<int>(SendMessageA(handle(), PBM_GETPOS, 0, 0)); }
+void ProgressBar::setRange(int min, int max) { SendMessageA(handle(), PBM_SETRANGE32, min, max); }
+void ProgressBar::setPosition(int position) { SendMessageA(handle(), PBM_SETPOS, position, 0); }
+
+void ProgressBar::paint(HDC dc) {
+    RECT all;
+    GetClientRect(handle(), &all);
+    paintProgressBar(dc, all, min(), max(), position(), dpi());
+}
+
+LRESULT ProgressBar::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PaintScope scope(handle());
+        RECT all;
+        GetClientRect(handle(), &all);
+        DoubleBuffer buffer(scope.dc(), all);
+        paint(buffer.dc());
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    }
+    return Control::handleMessage(message, wParam, lParam);
+}
+
+} // namespace vantrim::kit

@@ -1,0 +1,61 @@
+#pragma once
+// Text fields: the single-line edit and the multi-line memo, with borders in the skin.
+#include "ui/kit/control.h"
+
+namespace vantrim::kit {
+
+class Panel;
+
+class Edit : public Control {
+public:
+    struct Args {
+        std::string text;
+        Placement place{.tabStop = true};
+        std::optional<FontSpec> font;
+        std::optional<COLORREF> colour;   // the background; none: the system's window colour
+        bool readOnly = false;
+    };
+    Edit(Panel& parent, const Args& args);
+
+    std::function<void()> onChange;
+    COLORREF colour() const { return colour_; }
+    void setColour(COLORREF colour);
+
+protected:
+    Edit(Panel& parent, const Args& args, DWORD style);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    std::optional<LRESULT> reflected(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    COLORREF colour_;
+    UniqueBrush brush_;
+};
+
+// A multi-line text area with a vertical scroll bar; lines end in CR LF.
+class Memo : public Edit {
+public:
+    Memo(Panel& parent, const Args& args);
+};
+
+class ProgressBar : public Control {
+public:
+    struct Args {
+        Placement place;
+        int min = 0, max = 100, position = 0;
+    };
+    ProgressBar(Panel& parent, const Args& args);
+
+    int min() const;
+    int max() const;
+    int position() const;
+    void setRange(int min, int max);
+    void setPosition(int position);
+
+protected:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void paint(HDC dc);
+};
+
+} // namespace vantrim::kit

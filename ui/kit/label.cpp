@@ -1,0 +1,78 @@
+#include "ui/kit/label.h"
+
+#include "ui/kit/panel.h"
+
+namespace vantrim::kit {
+
+Label::Label(Panel& parent, const Args& args)
+    : Control(parent.form(), &parent, args.place, args.font),
+      colour_(args.colour.value_or(GetSysColor(COLOR_WINDOWTEXT))), autoSize_(args.autoSize),
+      alignment_(args.alignment), wrapWidth_(args.wrapWidth) {
+    createOwn("VantrimLabel", 0, WS_CHILD, parentHandle(), args.text);
+    attach();
+}
+
+void Label::setColour(COLORREF colour) {
+    if (colour == colour_) return;
+    colour_ = colour;
+    InvalidateRect(handle(), nullptr, FALSE);
+}
+
+UINT Label::format() const {
+    UINT format = DT_NOPREFIX | (alignment_ == Alignment::Centre ? DT_CENTER : DT_LEFT);
+    return format | (wrapWidth_ > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+}
+
+void Label::fontChanged() { fitText(); }
+
+void Label::fitText() {
+    if (!autoSize_) return;
+    WindowDc screen(handle());
+    SelectScope font(screen.get(), fontHandle());
+    const std::string text = this->text();
+    RECT area{0, 0, wrapWidth_ > 0 ? scale(wrapWidth_, dpi()) : 0, 0};
+    DrawTextA(screen.get(), text.empty() ? " " : text.c_str(), -1, &area, format() | DT_CALCRECT);
+    // Rounded up, so that scaling back never cuts off the last pixel of the text.
+    const auto logical = [&](int pixels) { return (pixels * kDesignDpi + dpi() - 1) / dpi(); };
+    setBounds({left(), top(), text.empty() ? 0 : logical(area.right), logical(area.bottom)});
+}
+
+void Label::paint(HDC dc) {
+    paintBackdrop(dc);
+    RECT all;
+    GetClientRect(handle(), &all);
+    SelectScope font(dc, fontHandle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour_);
+    const std::string text = this->text();
+    DrawTextA(dc, text.c_str(), -1, &all, format());
+}
+
+LRESULT Label::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PaintScope scope(handle());
+        RECT all;
+        GetClientRect(handle(), &all);
+        DoubleBuffer buffer(scope.dc(), all);
+        paint(buffer.dc());
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_SETTEXT: {
+        const LRESULT result = Control::handleMessage(message, wParam, lParam);
+        fitText();
+        InvalidateRect(handle(), nullptr, FALSE);
+        return result;
+    }
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    }
+    return Control::handleMessage(message, wParam, lParam);
+}
+
+} // namespace vantrim::kit

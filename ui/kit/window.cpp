@@ -1,0 +1,173 @@
+#include "ui/kit/window.h"
+
+#include <commctrl.h>
+
+#include <set>
+
+#include "formats/error.h"
+#include "ui/kit/error_box.h"
+
+namespace vantrim::kit {
+namespace {
+
+constexpr const char* kObjectProperty = "VantrimWindow";
+constexpr UINT_PTR kSubclassId = 1;
+
+HWND reflectionSource(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        return reinterpret_cast<HWND>(lParam);
+    case WM_NOTIFY:
+        return reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    case WM_DRAWITEM:
+        return reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        return reinterpret_cast<HWND>(lParam);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+Window::~Window() {
+    if (hwnd_) {
+        // Messages sent while the window goes find no object any more.
+        detach();
+        hwnd_.reset();
+    }
+}
+
+Window* Window::fromHandle(HWND hwnd) {
+    return hwnd ? static_cast<Window*>(GetPropA(hwnd, kObjectProperty)) : nullptr;
+}
+
+std::string Window::text() const {
+    const int length = GetWindowTextLengthA(handle());
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(handle(), text.data(), length + 1)));
+    return text;
+}
+
+void Window::setText(const std::string& text) { SetWindowTextA(handle(), text.c_str()); }
+
+void Window::createOwn(const char* className, DWORD exStyle, DWORD style, HWND parent, const std::string& text) {
+    static std::set<std::string> registered;
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!registered.count(className)) {
+        WNDCLASSEXA windowClass{sizeof windowClass};
+        windowClass.lpfnWndProc = ownProcedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = className;
+        // The program's icon where it has one (the taskbar and Alt+Tab show it).
+        windowClass.hIcon = LoadIconA(instance, "MAINICON");
+        RegisterClassExA(&windowClass);
+        registered.insert(className);
+    }
+    CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent, nullptr, instance, this);
+    if (!hwnd_) throw Error("Cannot create window " + std::string(className));
+}
+
+void Window::createSystem(const char* className, DWORD exStyle, DWORD style, HWND parent, const std::string& text) {
+    const HWND hwnd = CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+    if (!hwnd) throw Error("Cannot create window " + std::string(className));
+    hwnd_.reset(hwnd);
+    SetPropA(hwnd, kObjectProperty, this);
+    SetWindowSubclass(hwnd, subclassProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    subclassed_ = true;
+}
+
+LRESULT CALLBACK Window::ownProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        self->hwnd_.reset(hwnd);
+        SetPropA(hwnd, kObjectProperty, self);
+    }
+    if (Window* self = fromHandle(hwnd)) return self->dispatch(message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR data) {
+    return reinterpret_cast<Window*>(data)->dispatch(message, wParam, lParam);
+}
+
+LRESULT Window::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY) {
+        const HWND hwnd = handle();
+        const bool subclassed = subclassed_;
+        detach();
+        // The window is gone (its parent went, or the system ended it): forget it.
+        (void)hwnd_.release();
+        return subclassed ? DefSubclassProc(hwnd, message, wParam, lParam)
+                          : DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    try {
+        if (HWND source = reflectionSource(message, wParam, lParam)) {
+            if (Window* child = fromHandle(source); child && child != this) {
+                if (auto result = child->reflected(message, wParam, lParam)) return *result;
+            }
+        }
+        return handleMessage(message, wParam, lParam);
+    } catch (...) {
+        showCurrentException();
+        return 0;
+    }
+}
+
+void Window::detach() {
+    const HWND hwnd = handle();
+    RemovePropA(hwnd, kObjectProperty);
+    if (subclassed_) RemoveWindowSubclass(hwnd, subclassProcedure, kSubclassId);
+    subclassed_ = false;
+}
+
+LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return defaultMessage(message, wParam, lParam);
+}
+
+LRESULT Window::defaultMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (paintOnlyInSkin_ && drawingHeld_ == 0) {
+        switch (message) {
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_ENABLE:
+        case WM_SETTEXT:
+        case WM_UPDATEUISTATE:
+        case BM_SETSTATE:
+        case BM_SETCHECK:
+        case BM_SETSTYLE:
+            return defaultWithoutDrawing(message, wParam, lParam);
+        }
+    }
+    return classDefault(message, wParam, lParam);
+}
+
+LRESULT Window::classDefault(UINT message, WPARAM wParam, LPARAM lParam) {
+    return subclassed_ ? DefSubclassProc(handle(), message, wParam, lParam)
+                       : DefWindowProcA(handle(), message, wParam, lParam);
+}
+
+LRESULT Window::defaultWithoutDrawing(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND hwnd = handle();
+    // Holding back drawing hides the window from GetDC painting without hiding it from
+    // the user; nested calls (a click sends BM_SETSTATE) keep it held until the outermost.
+    const bool outermost = drawingHeld_++ == 0 && IsWindowVisible(hwnd);
+    if (outermost) classDefault(WM_SETREDRAW, FALSE, 0);
+    const LRESULT result = classDefault(message, wParam, lParam);
+    --drawingHeld_;
+    if (outermost && IsWindow(hwnd)) {
+        classDefault(WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    return result;
+}
+
+} // namespace vantrim::kit

@@ -1,0 +1,71 @@
+#pragma once
+// One window of the layer: a C++ object bound to its HWND. Windows of the layer's own classes
+// are bound at WM_NCCREATE; system controls (buttons, edits, progress bars) are subclassed
+// after creation. Either way every message reaches handleMessage(), and an exception that
+// escapes it is shown in the error box instead of crossing the system's window procedure.
+//
+// A window is never deleted from inside one of its own messages: forms and dialogs are
+// destroyed by whoever made them, after their modal loop has returned.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "ui/kit/gdi.h"
+
+namespace vantrim::kit {
+
+class Window {
+public:
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
+
+    HWND handle() const { return hwnd_.get(); }
+    // The layer's object for a window, or null for any window that is not one of ours.
+    static Window* fromHandle(HWND hwnd);
+
+    std::string text() const;
+    void setText(const std::string& text);
+
+    // Keyboard messages for this window and its children, before they are dispatched;
+    // true when handled.
+    virtual bool preTranslate(MSG& msg) { return false; }
+    // A push button presses itself (as Enter on it does) and says true; others say false.
+    virtual bool press() { return false; }
+
+protected:
+    Window() = default;
+    // A window of one of the layer's own classes (registered on first use).
+    void createOwn(const char* className, DWORD exStyle, DWORD style, HWND parent, const std::string& text = {});
+    // A system control, subclassed so that its messages reach handleMessage() too.
+    void createSystem(const char* className, DWORD exStyle, DWORD style, HWND parent, const std::string& text = {});
+
+    virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // What the window's class does with the message.
+    LRESULT defaultMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A notification (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR...) that the parent passed back to
+    // the control that sent it.
+    virtual std::optional<LRESULT> reflected(UINT message, WPARAM wParam, LPARAM lParam) { return {}; }
+    // Runs the class's own handling with drawing held back; the window then repaints.
+    LRESULT defaultWithoutDrawing(UINT message, WPARAM wParam, LPARAM lParam);
+    // For system controls drawn wholly in the skin: the messages on which the system's own
+    // code paints straight onto the screen (focus, state, text) run with drawing held back,
+    // and the control repaints in the skin through WM_PAINT.
+    void paintOnlyInSkin() { paintOnlyInSkin_ = true; }
+
+private:
+    static LRESULT CALLBACK ownProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR id, DWORD_PTR data);
+    LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT classDefault(UINT message, WPARAM wParam, LPARAM lParam);
+    void detach();
+
+    UniqueWindow hwnd_;
+    bool subclassed_ = false;
+    bool paintOnlyInSkin_ = false;
+    int drawingHeld_ = 0;
+};
+
+} // namespace vantrim::kit
