@@ -1,0 +1,66 @@
+#include "engine/install_command.h"
+
+#include "engine/file_system.h"
+#include "engine/folder_macros.h"
+#include "engine/os_version.h"
+#include "formats/archive_name.h"
+#include "formats/package.h"
+
+namespace vantrim {
+namespace {
+
+constexpr const char* kSystemTooOld =
+    "The operating system on this machine is not supported by Vantrim. Please upgrade.";
+constexpr const char* kPackageMissing =
+    "SetupData.vtz not found. It must be present in the same directory as SETUP.EXE. Cannot continue.";
+constexpr const char* kInstalled =
+    "Installation completed successfully!\n\n\rDo you wish to view the log generated during installation?";
+constexpr const char* kInstallFailed = "Installation FAILED. Unknown problem occured.";
+constexpr int kOldestSystem = 5;
+
+} // namespace
+
+std::string refreshArchivePath(Host& host) {
+    const std::string path = archivePathFor(host.folderText());
+    host.showRestoreButton(fileExists(path));
+    return path;
+}
+
+void installCommand(InstallState& state, Host& host, const std::string& packageFolder, const InstallOptions& options) {
+    const OperationGuard guard(state);
+    if (!guard) return;   // a second press while an operation runs does nothing
+
+    if (osMajorVersion() < kOldestSystem) {
+        host.notice(kSystemTooOld);
+        return;
+    }
+    try {
+        const std::string packagePath = packageFolder + kPackageFileName;
+        if (!fileExists(packagePath)) {
+            host.notice(kPackageMissing);
+            return;
+        }
+        state.installFolder = expandFolderMacros(host.folderText());
+        state.installRunning = true;
+        state.log.clear();
+        // The backup of the present folder comes here once the backup archive is written.
+        state.log.clear();
+        if (installRun(packagePath, state, host, options)) {
+            state.installRunning = false;
+            host.resetRunningLabelColour();
+            if (host.question(kInstalled) == kResultYes) host.showLog();
+            refreshArchivePath(host);
+        } else {
+            host.notice(kInstallFailed);
+            host.showLog();
+        }
+        state.installRunning = false;
+        host.resetRunningLabelColour();
+    } catch (...) {
+        // The install-running flag stays set on this path.
+        host.notice(kInstallFailed);
+        host.showLog();
+    }
+}
+
+} // namespace vantrim

@@ -1,0 +1,249 @@
+#include "engine/install_run.h"
+
+#include <windows.h>
+
+#include <optional>
+
+#include "base/unique_resource.h"
+#include "engine/file_system.h"
+#include "engine/removal.h"
+#include "engine/shortcut.h"
+#include "engine/special_folders.h"
+#include "engine/step_log.h"
+#include "formats/deflate.h"
+#include "formats/error.h"
+#include "formats/fields.h"
+#include "formats/file_stamp.h"
+#include "formats/file_stream.h"
+#include "formats/package.h"
+#include "formats/win32/system_error.h"
+
+namespace vantrim {
+namespace {
+
+constexpr const char* kCabinetEmpty = "The cabinet file seems to be empty";
+constexpr const char* kStampFailed = "Unable to set FileAge .. Errorcode = ";
+constexpr const char* kInstallAgain = "Install again";
+constexpr const char* kErrorNotice = "ERROR: ";
+constexpr const char* kErrorLine = " ERROR: ";
+constexpr std::uint32_t kActionMask = 0xFF;
+
+enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3, kNever = 4 };
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text;
+}
+
+// The state of one run: the sticky answers of the overwrite prompt live as long as it does.
+class InstallRun {
+public:
+    InstallRun(InstallState& state, Host& host, const InstallOptions& options)
+        : state_(state), host_(host), options_(options) {}
+
+    void run(const std::string& packagePath);
+
+private:
+    void log(const std::string& line) { logStep(state_, host_, line); }
+    void installEntry(Stream& cabinet);
+    void writeEmptyFile(const std::string& target, const std::string& name, std::uint32_t stamp);
+    void writeFile(MemoryStream& data, const std::string& target, std::uint32_t stamp);
+    void keepAsBak(const std::string& target, const std::string& name);
+    void pace(std::chrono::steady_clock::time_point start, std::int32_t pacing);
+    void createDesktopShortcut();
+
+    InstallState& state_;
+    Host& host_;
+    const InstallOptions& options_;
+    CabinetHeader header_;
+    bool yesToAll_ = false;
+    bool noToAll_ = false;
+    bool backupChoice_ = true;
+};
+
+void InstallRun::run(const std::string& packagePath) {
+    MemoryStream cabinet;
+    {
+        FileStream package(packagePath, OpenMode::Read);
+        host_.pumpMessages();
+        skipPackageHead(package);
+        log(" Unpacking compressed data .. ");
+        inflateWholeStream(package, cabinet);
+    }
+    host_.pumpMessages();
+    if (cabinet.size() == 0) throw Error(kCabinetEmpty);
+
+    removalPrePass(cabinet, state_, host_);
+
+    cabinet.seek(0);
+    header_ = readCabinetHeader(cabinet);
+    host_.setProgressPosition(1);
+    host_.setProgressMin(0);
+    host_.setProgressMax(header_.entryCount);
+    const auto count = static_cast<std::int32_t>(header_.entryCount);
+    for (std::int32_t i = 0; i < count; ++i) installEntry(cabinet);
+
+    createDesktopShortcut();
+    host_.setInstallCaption(kInstallAgain);
+}
+
+void InstallRun::installEntry(Stream& cabinet) {
+    const auto start = host_.now();
+    const std::uint32_t action = readU32(cabinet) & kActionMask;
+    std::string folder = readString(cabinet);
+    if (const std::string lowered = lowerAscii(folder); lowered == "basefolder" || lowered == "basepath") folder.clear();
+    const std::string fileName = readString(cabinet);
+    const std::string target =
+        folder.empty() ? state_.installFolder + "\\" + fileName : state_.installFolder + "\\" + folder + "\\" + fileName;
+    const auto lastSlash = target.rfind('\\');
+    const std::string name = target.substr(lastSlash + 1);
+    const std::string targetFolder = target.substr(0, lastSlash + 1);
+    const std::uint32_t stamp = readU32(cabinet);
+    const std::uint32_t size = readU32(cabinet);
+
+    if (size == 0) {
+        writeEmptyFile(target, name, stamp);
+    } else {
+        MemoryStream data;
+        data.reserve(size);
+        copyRawBytes(data, cabinet, size);
+        bool yesThisFile = false;
+        if (action == kAsk) {
+            if (!fileExists(target)) {
+                yesThisFile = true;
+            } else if (!yesToAll_ && !noToAll_) {
+                const OverwriteAnswer answer = host_.askOverwrite(target, stamp);
+                if (answer.result == kResultYes) yesThisFile = true;
+                else if (answer.result == kResultNoToAll) noToAll_ = true;
+                else if (answer.result == kResultYesToAll) yesToAll_ = true;
+                backupChoice_ = answer.backup;
+            }
+        }
+        if ((yesThisFile || yesToAll_ || (action != kAsk && action != kNever)) && !folderExists(targetFolder)) {
+            forceFolders(targetFolder);
+            log(" Created directory " + targetFolder);
+        }
+        const std::string written = " File " + name + " written successfully.";
+        switch (action) {
+        case kOverwrite:
+            log(fileExists(target) ? " Existing file " + name + " was owerwritten"
+                                   : " File " + target + " written successfully.");
+            writeFile(data, target, stamp);
+            break;
+        case kKeepAsBak:
+            if (fileExists(target)) keepAsBak(target, name);
+            writeFile(data, target, stamp);
+            log(written);
+            break;
+        case kKeepExisting:
+            if (fileExists(target)) {
+                log(" File " + name + " already exists and will NOT be overwritten.");
+            } else {
+                writeFile(data, target, stamp);
+                log(written);
+            }
+            break;
+        case kAsk:
+            if (!fileExists(target)) {
+                writeFile(data, target, stamp);
+                log(written);
+            } else if (yesThisFile || yesToAll_) {
+                if (backupChoice_) keepAsBak(target, name);
+                writeFile(data, target, stamp);
+                log(written);
+            } else {
+                log(" User declined to install " + name);
+            }
+            break;
+        default:   // 4 and 5 to 255: no file
+            break;
+        }
+    }
+    host_.stepProgress();
+    host_.pumpMessages();
+    pace(start, header_.pacing);
+}
+
+void InstallRun::writeEmptyFile(const std::string& target, const std::string& name, std::uint32_t stamp) {
+    const std::string targetFolder = target.substr(0, target.rfind('\\') + 1);
+    if (!folderExists(targetFolder)) forceFolders(targetFolder);
+    {
+        FileStream file(target, OpenMode::Create);
+        log(" Allocated empty file " + name);
+    }
+    if (const std::int32_t result = setFileStamp(target, stamp); result != 0)
+        throw Error(kStampFailed + std::to_string(result));
+}
+
+void InstallRun::writeFile(MemoryStream& data, const std::string& target, std::uint32_t stamp) {
+    saveStreamToFile(data, target);
+    if (const std::int32_t result = setFileStamp(target, stamp); result != 0)
+        throw Error(kStampFailed + std::to_string(result));
+}
+
+// The existing file becomes target + ".bak", replacing an older ".bak"; when that cannot be
+// done the run stops before the original is touched, so the user's file is never lost.
+void InstallRun::keepAsBak(const std::string& target, const std::string& name) {
+    const std::string bak = target + ".bak";
+    if (!MoveFileExA(target.c_str(), bak.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        throw Error("Unable to rename " + target + " to " + bak + ". " + win32::systemErrorText(error));
+    }
+    log(" Renamed existing file " + name + " to " + name + ".bak");
+}
+
+// Each entry takes at least P tenths of a second from its start. The wait sleeps until a
+// window message arrives or the time is up, and lets the messages run, so the window stays
+// alive without the processor spinning.
+void InstallRun::pace(std::chrono::steady_clock::time_point start, std::int32_t pacing) {
+    if (pacing <= 0) return;
+    const auto deadline = start + std::chrono::milliseconds(std::int64_t{pacing} * 100);
+    for (auto now = host_.now(); now < deadline; now = host_.now()) {
+        host_.waitForMessages(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+        host_.pumpMessages();
+    }
+}
+
+void InstallRun::createDesktopShortcut() {
+    const std::string desktop = options_.desktopFolder();
+    if (desktop.empty()) {
+        log(" Unable to find the desktop-folder. NO ICON WAS CREATED!");
+        return;
+    }
+    const std::string program = state_.installFolder + "\\" + header_.program;
+    createShortcut(desktop + "\\" + linkFileName(header_.shortcut), program, "", "");
+    log(" Created desktop icon for " + program);
+    log(" Finished successfully");
+}
+
+} // namespace
+
+InstallOptions defaultInstallOptions() {
+    return {.desktopFolder = [] {
+        std::string desktop;
+        desktopFolder(nullptr, desktop);
+        return desktop;
+    }};
+}
+
+bool installRun(const std::string& packagePath, InstallState& state, Host& host, const InstallOptions& options) {
+    std::optional<std::string> failure;
+    {
+        // However the run ends, the cabinet is released and the cursor set back before the
+        // error is reported.
+        host.setCursor(Cursor::Hourglass);
+        const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
+        try {
+            InstallRun(state, host, options).run(packagePath);
+        } catch (const Error& e) {
+            failure = e.message();
+        }
+    }
+    if (!failure) return true;
+    host.notice(kErrorNotice + *failure);
+    logStep(state, host, kErrorLine + *failure);
+    return false;
+}
+
+} // namespace vantrim

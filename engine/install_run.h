@@ -1,0 +1,27 @@
+#pragma once
+// The install run: puts a package onto the disk. It inflates the cabinet into memory, lets the
+// removal pre-pass delete obsolete files, writes every entry by its action (asking the user
+// where the action says so), gives each file its stamp, paces the work, and puts a shortcut to
+// the main program on the desktop. Every step goes to the install log.
+#include <functional>
+#include <string>
+
+#include "engine/host.h"
+#include "engine/install_state.h"
+
+namespace vantrim {
+
+struct InstallOptions {
+    // Where the desktop shortcut goes: the desktop's folder, or empty when there is none.
+    // Tests point it elsewhere, so that they never write to a real desktop.
+    std::function<std::string()> desktopFolder;
+};
+
+InstallOptions defaultInstallOptions();
+
+// True when the run reached its end; false when an error was caught, shown and logged.
+// Errors that carry no message pass to the caller.
+bool installRun(const std::string& packagePath, InstallState& state, Host& host,
+                const InstallOptions& options = defaultInstallOptions());
+
+} // namespace vantrim

@@ -1,0 +1,86 @@
+#include "engine/removal.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "base/unique_resource.h"
+#include "engine/path_safety.h"
+#include "engine/step_log.h"
+#include "formats/fields.h"
+#include "formats/package.h"
+
+namespace vantrim {
+namespace {
+
+void closeFind(HANDLE h) noexcept { FindClose(h); }
+HANDLE noFind() noexcept { return INVALID_HANDLE_VALUE; }
+using UniqueFind = UniqueResource<HANDLE, closeFind, noFind>;
+
+// Searches with every attribute allowed: hidden and system files, folders, "." and "..".
+std::vector<std::string> matchingNames(const std::string& mask, bool& found) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    const UniqueFind find(FindFirstFileA(mask.c_str(), &data));
+    found = static_cast<bool>(find);
+    if (!found) return names;
+    do names.emplace_back(data.cFileName);
+    while (FindNextFileA(find.get(), &data));
+    return names;
+}
+
+std::string withBackslash(const std::string& text) {
+    return !text.empty() && text.back() == '\\' ? text : text + "\\";
+}
+
+} // namespace
+
+std::string removalFolderPart(const std::string& removal) { return removal.substr(0, removal.find('\\')); }
+
+std::string removalPatternPart(const std::string& removal) {
+    const auto at = removal.find('\\');
+    return at == std::string::npos ? std::string() : removal.substr(at + 1);
+}
+
+void removeMatchingFiles(InstallState& state, Host& host, const std::string& folder, const std::string& pattern) {
+    const std::string base = withBackslash(state.installFolder) + withBackslash(folder);
+    const std::string mask = base + pattern;
+    bool found = false;
+    const std::vector<std::string> names = matchingNames(mask, found);
+    if (!found) {
+        logStep(state, host, " FAILED to find original " + mask + ". Cannot delete.");
+        return;
+    }
+    // A pattern that reaches into a deeper folder finds names in that folder, so they are
+    // joined to it rather than to the first-level folder.
+    const auto deeper = pattern.rfind('\\');
+    const std::string searched = deeper == std::string::npos ? base : base + pattern.substr(0, deeper + 1);
+    for (const std::string& name : names) {
+        const std::string path = searched + name;
+        if (DeleteFileA(path.c_str()))
+            logStep(state, host, " Deleted original " + path);
+        else
+            logStep(state, host, " FAILED to deleted original " + path + " - File may be locked by other process.");
+    }
+}
+
+void removalPrePass(Stream& cabinet, InstallState& state, Host& host) {
+    cabinet.seek(0);
+    const CabinetHeader header = readCabinetHeader(cabinet);
+    requireSafePath("shortcut name", header.shortcut);
+    const auto count = static_cast<std::int32_t>(header.entryCount);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const EntryHeader entry = readEntryHeader(cabinet);
+        skipBytes(cabinet, entry.size);
+        requireSafePath("entry folder", entry.folder);
+        requireSafePath("file name", entry.name);
+    }
+    std::vector<std::string> removal;
+    while (cabinet.position() < cabinet.size()) removal.push_back(readString(cabinet));
+    for (const std::string& text : removal) requireSafePath("removal string", text);
+
+    for (const std::string& text : removal)
+        removeMatchingFiles(state, host, removalFolderPart(text), removalPatternPart(text));
+}
+
+} // namespace vantrim

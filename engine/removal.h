@@ -1,0 +1,26 @@
+#pragma once
+// The removal pre-pass: the first walk over the inflated cabinet. It reads the whole cabinet
+// layout (every entry's fields, moving past their data) and the removal list at its end, checks
+// every path the package names, and only then deletes the files that the removal list matches,
+// logging each search and each deletion. Reading errors and unsafe paths raise before anything
+// is deleted; a failed search or deletion is only logged.
+#include <string>
+
+#include "engine/host.h"
+#include "engine/install_state.h"
+#include "formats/stream.h"
+
+namespace vantrim {
+
+// The cabinet is read from its start; its position is left where the reading ended.
+void removalPrePass(Stream& cabinet, InstallState& state, Host& host);
+
+// The text before the first backslash (all of it when there is none), and after it.
+std::string removalFolderPart(const std::string& removal);
+std::string removalPatternPart(const std::string& removal);
+
+// Deletes every file that the install folder's subfolder and the pattern match; one log line
+// per failed search, deleted file and failed deletion. Never raises.
+void removeMatchingFiles(InstallState& state, Host& host, const std::string& folder, const std::string& pattern);
+
+} // namespace vantrim

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "engine/path_safety.h"
+#include "engine/tests/install_fixture.h"
+#include "formats/deflate.h"
+#include "formats/error.h"
+#include "formats/file_stamp.h"
+
+namespace vantrim::testing {
+namespace {
+
+class InstallRunTest : public InstallFixture {
+protected:
+    std::vector<std::string> withFrame(std::vector<std::string> lines) const {
+        lines.insert(lines.begin(), " Unpacking compressed data .. ");
+        lines.push_back(" Created desktop icon for " + target("bin\\Vantrim.exe"));
+        lines.push_back(" Finished successfully");
+        return lines;
+    }
+    // Writes the head and a deflated cabinet made of the given bytes.
+    void writeRawPackage(const std::string& cabinet) const {
+        MemoryStream out, raw(cabinet);
+        writeString(out, package.head.ship);
+        writeString(out, package.head.folder);
+        deflateWholeStream(raw, out);
+        saveStreamToFile(out, packagePath());
+    }
+    std::string cabinetBytes() const {
+        MemoryStream out;
+        writeCabinet(out, package);
+        return out.text();
+    }
+};
+
+TEST_F(InstallRunTest, EachActionAgainstAnAbsentAndAPresentFile) {
+    const struct {
+        std::uint32_t action;
+        bool present;
+        const char* after;   // content of sub\f.txt afterwards; nullptr: no file
+        const char* bak;     // content of sub\f.txt.bak; nullptr: none
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, false, "new", nullptr, {" File <target> written successfully."}},
+        {0, true, "new", nullptr, {" Existing file f.txt was owerwritten"}},
+        {1, false, "new", nullptr, {" File f.txt written successfully."}},
+        {1, true, "new", "old", {" Renamed existing file f.txt to f.txt.bak", " File f.txt written successfully."}},
+        {2, false, "new", nullptr, {" File f.txt written successfully."}},
+        {2, true, "old", nullptr, {" File f.txt already exists and will NOT be overwritten."}},
+        {3, false, "new", nullptr, {" File f.txt written successfully."}},
+        {4, false, nullptr, nullptr, {}},
+        {4, true, "old", nullptr, {}},
+        {7, false, nullptr, nullptr, {}},
+        {255, true, "old", nullptr, {}},
+        {256, true, "new", nullptr, {" Existing file f.txt was owerwritten"}},
+        {258, true, "old", nullptr, {" File f.txt already exists and will NOT be overwritten."}},
+        {0xFFFFFF01, true, "new", "old", {" Renamed existing file f.txt to f.txt.bak", " File f.txt written successfully."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("action " + std::to_string(c.action) + (c.present ? ", file present" : ", file absent"));
+        std::filesystem::remove_all(state.installFolder);
+        std::filesystem::create_directories(target("sub"));
+        if (c.present) existing("sub\\f.txt", "old");
+        state.log.clear();
+        package.entries = {entry(c.action, "sub", "f.txt", "new")};
+
+        ASSERT_TRUE(install());
+        std::vector<std::string> lines;
+        for (std::string line : c.lines) {
+            if (const auto at = line.find("<target>"); at != std::string::npos) line.replace(at, 8, target("sub\\f.txt"));
+            lines.push_back(line);
+        }
+        EXPECT_EQ(state.log, withFrame(lines));
+        EXPECT_EQ(exists("sub\\f.txt"), c.after != nullptr);
+        if (c.after) EXPECT_EQ(content("sub\\f.txt"), c.after);
+        if (c.after && std::string(c.after) == "new") EXPECT_EQ(getFileStamp(target("sub\\f.txt")), kStamp);
+        EXPECT_EQ(exists("sub\\f.txt.bak"), c.bak != nullptr);
+        if (c.bak) EXPECT_EQ(content("sub\\f.txt.bak"), c.bak);
+    }
+    EXPECT_TRUE(host.prompts.empty());
+}
+
+TEST_F(InstallRunTest, OverwritePromptAnswersHoldAsTheySay) {
+    const struct {
+        const char* name;
+        std::deque<OverwriteAnswer> answers;
+        std::size_t prompts;
+        std::vector<std::string> contents;   // of a.txt, b.txt, c.txt afterwards
+        std::vector<bool> baks;
+    } cases[] = {
+        {"Yes, No, then closed", {{6, true}, {7, true}, {2, false}}, 3, {"new", "old", "old"}, {true, false, false}},
+        {"Yes without backup", {{6, false}, {6, true}, {7, true}}, 3, {"new", "new", "old"}, {false, true, false}},
+        {"No to all", {{9, true}}, 1, {"old", "old", "old"}, {false, false, false}},
+        {"Yes to all with backup", {{10, true}}, 1, {"new", "new", "new"}, {true, true, true}},
+        {"Yes to all without backup", {{10, false}}, 1, {"new", "new", "new"}, {false, false, false}},
+        {"No, then Yes to all", {{7, true}, {10, true}}, 2, {"old", "new", "new"}, {false, true, true}},
+    };
+    const char* names[] = {"a.txt", "b.txt", "c.txt"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(state.installFolder);
+        package.entries.clear();
+        for (const char* n : names) {
+            existing(n, "old");
+            package.entries.push_back(entry(3, "", n, "new"));
+        }
+        host.prompts.clear();
+        host.overwriteAnswers = c.answers;
+        ASSERT_TRUE(install());
+        EXPECT_EQ(host.prompts.size(), c.prompts);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(content(names[i]), c.contents[i]) << names[i];
+            EXPECT_EQ(exists(std::string(names[i]) + ".bak"), c.baks[i]) << names[i];
+        }
+    }
+    EXPECT_EQ(host.prompts[0], target("a.txt") + "|" + std::to_string(kStamp));
+}
+
+TEST_F(InstallRunTest, DeclinedAndOverwrittenLines) {
+    existing("a.txt", "old");
+    existing("b.txt", "old");
+    package.entries = {entry(3, "", "a.txt", "new"), entry(3, "", "b.txt", "new"), entry(4, "late", "x.txt", "new")};
+    host.overwriteAnswers = {{7, false}, {10, true}};
+    ASSERT_TRUE(install());
+    EXPECT_EQ(state.log, withFrame({" User declined to install a.txt", " Renamed existing file b.txt to b.txt.bak",
+                                    " File b.txt written successfully.",
+                                    // with "Yes to all" in force a never-write entry still gets its folder
+                                    " Created directory " + target("late\\")}));
+    EXPECT_FALSE(exists("late\\x.txt"));
+}
+
+TEST_F(InstallRunTest, MissingFoldersAreCreatedAndLogged) {
+    package.entries = {entry(0, "a\\b", "f.txt", "x"), entry(7, "c", "g.txt", "x"), entry(3, "d", "h.txt", "x"),
+                       entry(4, "e", "i.txt", "x"), entry(2, "BaseFolder", "top.txt", "x"),
+                       entry(2, "BASEPATH", "top2.txt", "x")};
+    ASSERT_TRUE(install());
+    EXPECT_EQ(state.log, withFrame({" Created directory " + target("a\\b\\"),
+                                    " File " + target("a\\b\\f.txt") + " written successfully.",
+                                    " Created directory " + target("c\\"), " Created directory " + target("d\\"),
+                                    " File h.txt written successfully.", " File top.txt written successfully.",
+                                    " File top2.txt written successfully."}));
+    EXPECT_TRUE(std::filesystem::is_directory(target("c")));
+    EXPECT_FALSE(std::filesystem::exists(target("e")));
+    EXPECT_EQ(content("top.txt"), "x");
+}
+
+TEST_F(InstallRunTest, EmptyEntriesBecomeEmptyFilesWhateverTheAction) {
+    existing("keep.txt", "old content");
+    package.entries = {entry(4, "deep\\er", "e.txt", ""), entry(2, "", "keep.txt", "", stampOf(2001, 2, 3, 4, 5, 6))};
+    ASSERT_TRUE(install());
+    EXPECT_EQ(state.log, withFrame({" Allocated empty file e.txt", " Allocated empty file keep.txt"}));
+    EXPECT_EQ(content("deep\\er\\e.txt"), "");
+    EXPECT_EQ(getFileStamp(target("deep\\er\\e.txt")), kStamp);
+    EXPECT_EQ(content("keep.txt"), "");
+    EXPECT_EQ(getFileStamp(target("keep.txt")), stampOf(2001, 2, 3, 4, 5, 6));
+}
+
+TEST_F(InstallRunTest, ProgressCursorAndCaption) {
+    package.entries = {entry(0, "", "a", "1"), entry(0, "", "b", "2")};
+    ASSERT_TRUE(install());
+    EXPECT_EQ(host.only("progress"), (std::vector<std::string>{"progress position 1", "progress min 0", "progress max 2",
+                                                                "progress step", "progress step"}));
+    EXPECT_EQ(host.only("cursor"), (std::vector<std::string>{"cursor hourglass", "cursor default"}));
+    EXPECT_EQ(host.only("caption"), (std::vector<std::string>{"caption Install again"}));
+    EXPECT_EQ(host.only("status").front(), "status Installing - Unpacking compressed data .. ");
+}
+
+TEST_F(InstallRunTest, ShortcutNamesAndTheDesktop) {
+    const struct {
+        const char* shortcut;
+        const char* link;
+    } cases[] = {{"Vantrim.exe", "Vantrim.lnk"}, {"Vantrim", "Vantrim.lnk"}, {"Vantrim 2.0", "Vantrim 2.lnk"}};
+    for (const auto& c : cases) {
+        package.shortcut = c.shortcut;
+        ASSERT_TRUE(install()) << c.shortcut;
+        EXPECT_TRUE(std::filesystem::exists(desktop() + "\\" + c.link)) << c.shortcut;
+    }
+
+    state.log.clear();
+    options.desktopFolder = [] { return std::string(); };
+    ASSERT_TRUE(install());
+    EXPECT_EQ(state.log.back(), " Unable to find the desktop-folder. NO ICON WAS CREATED!");
+}
+
+TEST_F(InstallRunTest, DesktopErrorFailsTheRunAfterTheEntries) {
+    package.entries = {entry(0, "", "a.txt", "1")};
+    options.desktopFolder = []() -> std::string { throw Error("SHGetPathFromIDList failed : invalid pidl"); };
+    EXPECT_FALSE(install());
+    EXPECT_EQ(content("a.txt"), "1");
+    EXPECT_EQ(state.log.back(), " ERROR: SHGetPathFromIDList failed : invalid pidl");
+    EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: SHGetPathFromIDList failed : invalid pidl"}));
+    EXPECT_TRUE(host.only("caption").empty());
+}
+
+TEST_F(InstallRunTest, RunFailingInItsThirdEntry) {
+    std::filesystem::create_directories(target("c.txt"));   // a folder where the third file goes
+    package.entries = {entry(0, "", "a.txt", "1"), entry(0, "", "b.txt", "2"), entry(0, "", "c.txt", "3"),
+                       entry(0, "", "d.txt", "4")};
+    EXPECT_FALSE(install());
+    EXPECT_EQ(content("a.txt"), "1");
+    EXPECT_EQ(content("b.txt"), "2");
+    EXPECT_FALSE(exists("d.txt"));
+    EXPECT_EQ(state.log.back().rfind(" ERROR: Cannot create file \"" + target("c.txt") + "\". ", 0), 0u) << state.log.back();
+    EXPECT_TRUE(host.only("caption").empty());
+    // The cursor is back before the error is shown.
+    const auto& e = host.events;
+    const auto cursor = std::find(e.begin(), e.end(), "cursor default");
+    const auto notice = std::find_if(e.begin(), e.end(), [](const std::string& s) { return s.rfind("notice ERROR: ", 0) == 0; });
+    EXPECT_LT(cursor, notice);
+}
+
+TEST_F(InstallRunTest, CutAndCorruptPackages) {
+    existing("old.tmp", "obsolete");
+    package.entries = {entry(0, "", "a.txt", "first"), entry(0, "", "b.txt", "0123456789")};
+    package.removal = {"\\old.tmp"};
+    const std::string whole = cabinetBytes();
+    const std::size_t removalSize = 4 + 8;
+    const std::size_t lastDataEnd = whole.size() - removalSize;
+
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        const char* error;
+        bool deleted;          // old.tmp removed
+        const char* firstFile; // a.txt afterwards
+    } cases[] = {
+        {"package ends after its head", [&] {
+             MemoryStream out;
+             writeString(out, "MV Nordlys");
+             writeString(out, "x");
+             saveStreamToFile(out, packagePath());
+         }, "Compressed stream is possibly corrupted (unexpected end of compressed data)", false, nullptr},
+        {"not Deflate data", [&] {
+             MemoryStream out;
+             writeString(out, "MV Nordlys");
+             writeString(out, "x");
+             out.writeExact("\xFF\xFF", 2);
+             saveStreamToFile(out, packagePath());
+         }, "Compressed stream is possibly corrupted (invalid block type)", false, nullptr},
+        {"empty cabinet", [&] { writeRawPackage(""); }, "The cabinet file seems to be empty", false, nullptr},
+        {"cut in the removal list", [&] { writeRawPackage(whole.substr(0, whole.size() - 3)); }, "Stream read error", false, nullptr},
+        {"cut before the last entry's data", [&] { writeRawPackage(whole.substr(0, lastDataEnd - 12)); }, "Stream read error",
+         false, nullptr},
+        {"cut inside the last entry's data", [&] { writeRawPackage(whole.substr(0, lastDataEnd - 4)); }, "Stream read error",
+         false, "first"},
+        {"package file cut in its head", [&] {
+             MemoryStream out;
+             writeU32(out, 10);
+             out.writeExact("MV", 2);
+             saveStreamToFile(out, packagePath());
+         }, "Stream read error", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(state.installFolder);
+        existing("old.tmp", "obsolete");
+        state.log.clear();
+        c.write();
+        EXPECT_FALSE(installRun(packagePath(), state, host, options));
+        EXPECT_EQ(state.log.back(), std::string(" ERROR: ") + c.error);
+        EXPECT_EQ(exists("old.tmp"), !c.deleted);
+        EXPECT_EQ(exists("a.txt"), c.firstFile != nullptr);
+        EXPECT_FALSE(exists("b.txt"));
+    }
+}
+
+TEST_F(InstallRunTest, PacingFloorPerEntry) {
+    package.entries = {entry(0, "", "a", "1"), entry(0, "", "b", "2"), entry(0, "", "c", "3")};
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        std::int32_t pacing;
+        milliseconds perPump;
+        std::vector<milliseconds> waits;
+    } cases[] = {
+        {"2 seconds, entries take no time", 20, milliseconds(0), {milliseconds(2000), milliseconds(2000), milliseconds(2000)}},
+        // Each entry logs a line and moves the progress bar (two pumps) before it waits.
+        {"2 seconds, entries take 600 ms", 20, milliseconds(300), {milliseconds(1400), milliseconds(1400), milliseconds(1400)}},
+        {"entries slower than the floor", 20, milliseconds(1500), {}},
+        {"no pacing", 0, milliseconds(0), {}},
+        {"negative pacing (2^31)", INT32_MIN, milliseconds(0), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        package.pacing = c.pacing;
+        host.waits.clear();
+        host.onPump = [&] { host.clock += c.perPump; };
+        ASSERT_TRUE(install());
+        EXPECT_EQ(host.waits, c.waits);
+    }
+}
+
+TEST_F(InstallRunTest, BakReplacesAnOlderBakAndNeverLosesTheOriginal) {
+    existing("f.txt", "original");
+    existing("f.txt.bak", "older backup");
+    package.entries = {entry(1, "", "f.txt", "new")};
+    ASSERT_TRUE(install());
+    EXPECT_EQ(content("f.txt"), "new");
+    EXPECT_EQ(content("f.txt.bak"), "original");
+
+    // A ".bak" that cannot be replaced stops the run before the original is touched.
+    std::filesystem::remove(target("g.txt.bak"));
+    existing("g.txt", "original");
+    std::filesystem::create_directories(target("g.txt.bak\\inside"));
+    package.entries = {entry(1, "", "g.txt", "new")};
+    EXPECT_FALSE(install());
+    EXPECT_EQ(content("g.txt"), "original");
+    EXPECT_EQ(state.log.back().rfind(" ERROR: Unable to rename " + target("g.txt") + " to " + target("g.txt.bak") + ". ", 0), 0u)
+        << state.log.back();
+}
+
+TEST_F(InstallRunTest, UnsafePathsFailTheRunBeforeAnythingIsTouched) {
+    const struct {
+        const char* name;
+        std::function<void(Package&)> change;
+        const char* error;
+    } cases[] = {
+        {"entry folder with ..", [](Package& p) { p.entries.back().folder = "..\\evil"; },
+         "Unsafe path in the package: entry folder \"..\\evil\" (a \"..\" folder)"},
+        {"file name with .. and slashes", [](Package& p) { p.entries.back().name = "a/../../x.dll"; },
+         "Unsafe path in the package: file name \"a/../../x.dll\" (a \"..\" folder)"},
+        {"file name with a drive", [](Package& p) { p.entries.back().name = "C:\\Windows\\x.dll"; },
+         "Unsafe path in the package: file name \"C:\\Windows\\x.dll\" (a colon)"},
+        {"file name with a stream", [](Package& p) { p.entries.back().name = "f.txt:hidden"; },
+         "Unsafe path in the package: file name \"f.txt:hidden\" (a colon)"},
+        {"device folder", [](Package& p) { p.entries.back().folder = "data\\Con"; },
+         "Unsafe path in the package: entry folder \"data\\Con\" (the device name \"Con\")"},
+        {"device with extension", [](Package& p) { p.entries.back().name = "lpt3.txt"; },
+         "Unsafe path in the package: file name \"lpt3.txt\" (the device name \"lpt3.txt\")"},
+        {"removal string with ..", [](Package& p) { p.removal.push_back("..\\*.dll"); },
+         "Unsafe path in the package: removal string \"..\\*.dll\" (a \"..\" folder)"},
+        {"removal pattern with ..", [](Package& p) { p.removal.push_back("Data\\..\\..\\*"); },
+         "Unsafe path in the package: removal string \"Data\\..\\..\\*\" (a \"..\" folder)"},
+        {"removal string with a drive", [](Package& p) { p.removal.push_back("c:\\*"); },
+         "Unsafe path in the package: removal string \"c:\\*\" (a colon)"},
+        {"shortcut leaving the desktop", [](Package& p) { p.shortcut = "..\\..\\evil.exe"; },
+         "Unsafe path in the package: shortcut name \"..\\..\\evil.exe\" (a \"..\" folder)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(state.installFolder);
+        existing("doomed.tmp", "still here");
+        package = Package{package.head, "bin\\Vantrim.exe", 0, "Vantrim.exe",
+                          {entry(0, "", "first.txt", "1"), entry(0, "", "second.txt", "2")}, {"\\doomed.tmp"}};
+        c.change(package);
+        EXPECT_FALSE(install());
+        EXPECT_EQ(state.log.back(), std::string(" ERROR: ") + c.error);
+        EXPECT_TRUE(exists("doomed.tmp"));
+        EXPECT_FALSE(exists("first.txt"));
+    }
+}
+
+TEST(PathSafety, SafeTextsStaySafe) {
+    for (const char* text : {"", "basefolder", "bin\\data", "\\*.tmp", "Data\\*.old", "console.txt", "COM10", "LPT0",
+                             "con-fig", "a.b.c", "...", ".\\x"})
+        EXPECT_FALSE(unsafePathReason(text).has_value()) << text;
+    for (const char* text : {"NUL", "aux.h", "x\\prn", "COM1.log", "con .txt", ".."})
+        EXPECT_TRUE(unsafePathReason(text).has_value()) << text;
+}
+
+} // namespace
+} // namespace vantrim::testing

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "engine/removal.h"
+#include "engine/tests/install_fixture.h"
+
+namespace vantrim::testing {
+namespace {
+
+class RemovalTest : public InstallFixture {
+protected:
+    // The pre-pass lines: everything between the unpacking line and the shortcut lines.
+    std::vector<std::string> prePassLines() const {
+        return {state.log.begin() + 1, state.log.end() - 2};
+    }
+    static std::vector<std::string> sorted(std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+TEST_F(RemovalTest, FirstInstallationFindsNothing) {
+    package.removal = {"Data\\*.old", "\\Vantrim.old", "nobackslash"};
+    ASSERT_TRUE(install()) << state.log.back();
+    const std::string folder = state.installFolder;
+    EXPECT_EQ(prePassLines(), (std::vector<std::string>{
+                                  " FAILED to find original " + folder + "\\Data\\*.old. Cannot delete.",
+                                  " FAILED to find original " + folder + "\\\\Vantrim.old. Cannot delete.",
+                                  " FAILED to find original " + folder + "\\nobackslash\\. Cannot delete.",
+                              }));
+}
+
+TEST_F(RemovalTest, DeletesEveryMatchWithItsFullPath) {
+    for (const char* n : {"Data\\a.old", "Data\\b.old", "Data\\c.old", "Data\\keep.db", "top.tmp"}) existing(n, "x");
+    package.removal = {"Data\\*.old", "\\*.tmp"};
+    package.entries = {entry(0, "", "new.txt", "n")};
+    ASSERT_TRUE(install()) << state.log.back();
+    const std::string folder = state.installFolder;
+    const std::vector<std::string> lines = prePassLines();
+    ASSERT_EQ(lines.size(), 5u);   // the pre-pass lines stand before the first entry's line
+    EXPECT_EQ(sorted({lines.begin(), lines.begin() + 3}),
+              (std::vector<std::string>{" Deleted original " + folder + "\\Data\\a.old",
+                                        " Deleted original " + folder + "\\Data\\b.old",
+                                        " Deleted original " + folder + "\\Data\\c.old"}));
+    EXPECT_EQ(lines[3], " Deleted original " + folder + "\\\\top.tmp");
+    EXPECT_EQ(lines[4], " File " + target("new.txt") + " written successfully.");
+    EXPECT_FALSE(exists("Data\\a.old"));
+    EXPECT_TRUE(exists("Data\\keep.db"));
+    EXPECT_FALSE(exists("top.tmp"));
+}
+
+TEST_F(RemovalTest, ALoneStarAlsoFindsFoldersWhichStay) {
+    existing("Old\\a.txt", "x");
+    existing("Old\\.hidden", "x");
+    SetFileAttributesA(target("Old\\.hidden").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    existing("Old\\Sub\\inner.txt", "x");
+    package.removal = {"Old\\*"};
+    ASSERT_TRUE(install()) << state.log.back();
+    const std::string base = state.installFolder + "\\Old\\";
+    const std::string failed = " - File may be locked by other process.";
+    EXPECT_EQ(sorted(prePassLines()),
+              sorted({" FAILED to deleted original " + base + "." + failed, " FAILED to deleted original " + base + ".." + failed,
+                      " FAILED to deleted original " + base + "Sub" + failed, " Deleted original " + base + ".hidden",
+                      " Deleted original " + base + "a.txt"}));
+    EXPECT_TRUE(exists("Old\\Sub\\inner.txt"));
+}
+
+TEST_F(RemovalTest, ReadOnlyAndLockedFilesStay) {
+    existing("ro.old", "x");
+    existing("held.old", "x");
+    ASSERT_TRUE(SetFileAttributesA(target("ro.old").c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE held = CreateFileA(target("held.old").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    package.removal = {"\\ro.old", "\\held.old"};
+    ASSERT_TRUE(install()) << state.log.back();
+    CloseHandle(held);
+    const std::string folder = state.installFolder;
+    EXPECT_EQ(prePassLines(),
+              (std::vector<std::string>{
+                  " FAILED to deleted original " + folder + "\\\\ro.old - File may be locked by other process.",
+                  " FAILED to deleted original " + folder + "\\\\held.old - File may be locked by other process."}));
+    EXPECT_TRUE(exists("ro.old"));
+    EXPECT_TRUE(exists("held.old"));
+    SetFileAttributesA(target("ro.old").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(RemovalTest, APatternInADeeperFolderDeletesThere) {
+    existing("Data\\logs\\a.log", "x");
+    existing("Data\\a.log", "x");
+    package.removal = {"Data\\logs\\*.log"};
+    ASSERT_TRUE(install()) << state.log.back();
+    EXPECT_EQ(prePassLines(), (std::vector<std::string>{" Deleted original " + state.installFolder + "\\Data\\logs\\a.log"}));
+    EXPECT_TRUE(exists("Data\\a.log"));
+}
+
+TEST_F(RemovalTest, NoSearchWhenTheCabinetEndsWithItsLastEntry) {
+    existing("a.old", "x");
+    package.entries = {entry(0, "", "f.txt", "x")};
+    ASSERT_TRUE(install()) << state.log.back();
+    EXPECT_EQ(state.log.size(), 4u);   // unpacking, the entry, the two shortcut lines
+    EXPECT_TRUE(exists("a.old"));
+}
+
+TEST(RemovalParts, SplitAtTheFirstBackslash) {
+    EXPECT_EQ(removalFolderPart("Data\\*.old"), "Data");
+    EXPECT_EQ(removalPatternPart("Data\\*.old"), "*.old");
+    EXPECT_EQ(removalFolderPart("\\x.tmp"), "");
+    EXPECT_EQ(removalPatternPart("\\x.tmp"), "x.tmp");
+    EXPECT_EQ(removalFolderPart("plain"), "plain");
+    EXPECT_EQ(removalPatternPart("plain"), "");
+    EXPECT_EQ(removalPatternPart("a\\b\\c"), "b\\c");
+}
+
+} // namespace
+} // namespace vantrim::testing
