@@ -71,6 +71,8 @@ LRESULT Label::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDLGCODE:
         return DLGC_STATIC;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(fontHandle());
     }
     return Control::handleMessage(message, wParam, lParam);
 }

@@ -6,6 +6,7 @@
 
 #include "ui/kit/application.h"
 #include "ui/kit/button.h"
+#include "ui/kit/common_texts.h"
 #include "ui/kit/form.h"
 #include "ui/kit/label.h"
 #include "ui/kit/skin_painter.h"
@@ -15,7 +16,6 @@ namespace vantrim::kit {
 namespace {
 
 constexpr const char* kQuestionCaption = "Confirm";
-constexpr const char* kOkText = "OK";
 constexpr const char* kYesText = "&Yes";
 constexpr const char* kNoText = "&No";
 constexpr int kOkResult = 1;
