@@ -20,6 +20,11 @@ Application::Application() {
     becomeDpiAware();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
+    theApplication = this;
+}
+
+void Application::initialise() {
+    if (oleInitialised_) return;
     // OLE, not just COM: the shell's link object and the folder views need the apartment.
     const HRESULT result = OleInitialize(nullptr);
     if (FAILED(result)) {
@@ -28,7 +33,6 @@ Application::Application() {
         throw Error(std::string("OLE cannot be initialised (error 0x") + code + ")");
     }
     oleInitialised_ = true;
-    theApplication = this;
 }
 
 Application::~Application() {

@@ -18,8 +18,11 @@ inline constexpr int kCancelResult = 2;
 
 class Application {
 public:
-    // Throws vantrim::Error when OLE cannot be initialised.
+    // Common controls and DPI awareness; cannot fail.
     Application();
+    // OLE on this thread (the shell's link object and the folder views need it); throws
+    // vantrim::Error when that fails.
+    void initialise();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
     ~Application();
