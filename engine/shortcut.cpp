@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "engine/com_ptr.h"
 #include "engine/folder_part.h"
 #include "formats/error.h"
