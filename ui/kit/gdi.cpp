@@ -7,7 +7,17 @@ DoubleBuffer::DoubleBuffer(HDC target, const RECT& area) : target_(target), area
     const int height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return;
     memory_.reset(CreateCompatibleDC(target));
-    bitmap_.reset(CreateCompatibleBitmap(target, width, height));
+    // A DIB section, not a device bitmap: text drawn into it is laid out by the same font
+    // engine that measured it, on every system.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_.reset(CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!memory_ || !bitmap_) {
         // Out of GDI memory: paint straight onto the target rather than not at all.
         memory_.reset();

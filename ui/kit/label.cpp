@@ -3,6 +3,11 @@
 #include "ui/kit/panel.h"
 
 namespace vantrim::kit {
+namespace {
+
+constexpr int kOverhang = 2;
+
+} // namespace
 
 Label::Label(Panel& parent, const Args& args)
     : Control(parent.form(), &parent, args.place, args.font),
@@ -32,9 +37,11 @@ void Label::fitText() {
     const std::string text = this->text();
     RECT area{0, 0, wrapWidth_ > 0 ? scale(wrapWidth_, dpi()) : 0, 0};
     DrawTextA(screen.get(), text.empty() ? " " : text.c_str(), -1, &area, format() | DT_CALCRECT);
-    // Rounded up, so that scaling back never cuts off the last pixel of the text.
+    // Rounded up, so that scaling back never cuts off the last pixel of the text; and a
+    // little room, since a glyph may reach past its advance width (seen with Tahoma's "?").
     const auto logical = [&](int pixels) { return (pixels * kDesignDpi + dpi() - 1) / dpi(); };
-    setBounds({left(), top(), text.empty() ? 0 : logical(area.right), logical(area.bottom)});
+    const int width = text.empty() ? 0 : logical(area.right) + kOverhang;
+    setBounds({left(), top(), width, logical(area.bottom)});
 }
 
 void Label::paint(HDC dc) {
