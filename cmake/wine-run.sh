@@ -13,7 +13,9 @@ if [ -z "$build_dir" ]; then
 fi
 export WINEPREFIX="$build_dir/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko (they cannot be downloaded here), and no menu or desktop entries on the host
+# for the shortcuts that programs make.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
 # A locale that every host has; Wine gives it the user formats (dates, times) and the ANSI
@@ -29,6 +31,11 @@ export LANG=C.UTF-8
     wineserver -w
     touch "$WINEPREFIX/.vantrim-ready"
   fi
+  # Wine links the user's Desktop, Documents, ... to the host's home folder. Tests create and
+  # delete files in those folders, so each becomes a real folder inside the prefix.
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+  done
 ) 9>"$build_dir/.wineprefix.lock"
 # One wineserver, with Wine's services, serves all programs of a run and ends a while after
 # the last one. They are started here with their output to /dev/null: started by the program

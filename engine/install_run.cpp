@@ -57,6 +57,9 @@ private:
     Host& host_;
     const InstallOptions& options_;
     CabinetHeader header_;
+    // One entry's bytes at a time; the memory is kept from entry to entry, so that it is
+    // allocated once for the largest entry rather than once per file.
+    MemoryStream entryData_;
     bool yesToAll_ = false;
     bool noToAll_ = false;
     bool backupChoice_ = true;
@@ -105,7 +108,8 @@ void InstallRun::installEntry(Stream& cabinet) {
     if (size == 0) {
         writeEmptyFile(target, name, stamp);
     } else {
-        MemoryStream data;
+        MemoryStream& data = entryData_;
+        data.truncate();
         data.reserve(size);
         copyRawBytes(data, cabinet, size);
         bool yesThisFile = false;

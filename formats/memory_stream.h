@@ -36,6 +36,8 @@ public:
     void reserve(std::int64_t n);
     // Empties the stream and releases its memory.
     void clear();
+    // Empties the stream but keeps its memory for the next use.
+    void truncate() { size_ = position_ = 0; }
     // A copy of every byte, whatever the position.
     std::vector<std::uint8_t> bytes() const;
     std::string text() const;

@@ -32,8 +32,11 @@ public:
 
     std::string write(const std::string& name, const std::string& content) const {
         const std::string p = *this / name;
-        std::ofstream(p, std::ios::binary) << content;
+        writeFile(p, content);
         return p;
+    }
+    static void writeFile(const std::string& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
     }
     static std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
