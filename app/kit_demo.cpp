@@ -63,7 +63,7 @@ private:
     std::string start_;
     Timer timer_{{.interval = 300, .enabled = false}};
     Label heading_{body(), {.text = "Thank you for installing Vantrim.", .place = {.bounds = {20, 16}},
-                            .font = FontSpec{"Verdana", 16}}};
+                            .font = Font{"Verdana", 16}}};
     Label pathLabel_{body(), {.text = "Current installation path :", .place = {.bounds = {20, 56}}}};
     Edit folder_{body(), {.text = "C:\\Program Files\\Vantrim", .place = {.bounds = {20, 76, 380, 21}, .tabStop = true}}};
     Button change_{body(), {.text = "Change", .place = {.bounds = {408, 74, 92, 25}, .tabStop = true}}};

@@ -12,7 +12,7 @@ public:
     struct Args {
         std::string text;                 // "&" marks the keyboard accelerator
         Placement place;
-        std::optional<FontSpec> font;
+        std::optional<Font> font;
         std::optional<COLORREF> colour;   // of the text; none: the skin's
     };
     Button(Panel& parent, const Args& args);
@@ -38,7 +38,7 @@ public:
         std::string text;
         Placement place;
         bool checked = false;
-        std::optional<FontSpec> font;
+        std::optional<Font> font;
         std::optional<COLORREF> colour;
     };
     CheckBox(Panel& parent, const Args& args);

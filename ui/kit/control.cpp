@@ -17,9 +17,9 @@ void fire(const std::function<void(A...)>& handler, A... args) {
 
 } // namespace
 
-Control::Control(Form& form, Panel* parent, const Placement& placement, std::optional<FontSpec> font)
+Control::Control(Form& form, Panel* parent, const Placement& placement, std::optional<Font> font)
     : form_(form), parent_(parent), bounds_(placement.bounds), align_(placement.align),
-      fontSpec_(std::move(font)), initiallyVisible_(placement.visible), initialTabStop_(placement.tabStop) {}
+      fontChoice_(std::move(font)), initiallyVisible_(placement.visible), initialTabStop_(placement.tabStop) {}
 
 Control::~Control() {
     form_.forget(this);
@@ -68,10 +68,10 @@ bool Control::tabStop() const { return (GetWindowLongPtrA(handle(), GWL_STYLE) &
 void Control::setFocus() { SetFocus(handle()); }
 bool Control::focused() const { return GetFocus() == handle(); }
 
-FontSpec Control::font() const { return fontSpec_.value_or(form_.font()); }
+Font Control::font() const { return fontChoice_.value_or(form_.font()); }
 
-void Control::setFont(const std::optional<FontSpec>& font) {
-    fontSpec_ = font;
+void Control::setFont(const std::optional<Font>& font) {
+    fontChoice_ = font;
     fontDpi_ = 0;
     applyDpi();
 }

@@ -63,8 +63,8 @@ public:
     bool focused() const;
 
     // The font, given at 96 dpi; none means the form's font.
-    void setFont(const std::optional<FontSpec>& font);
-    FontSpec font() const;
+    void setFont(const std::optional<Font>& font);
+    Font font() const;
     HFONT fontHandle() const { return font_.get(); }
     int dpi() const;
 
@@ -72,7 +72,7 @@ public:
     virtual void applyDpi();
 
 protected:
-    Control(Form& form, Panel* parent, const Placement& placement, std::optional<FontSpec> font);
+    Control(Form& form, Panel* parent, const Placement& placement, std::optional<Font> font);
     // Called by the concrete control once its window exists.
     void attach();
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -91,7 +91,7 @@ private:
     Panel* parent_;
     Bounds bounds_;
     Align align_;
-    std::optional<FontSpec> fontSpec_;
+    std::optional<Font> fontChoice_;
     UniqueFont font_;
     int fontDpi_ = 0;
     bool hot_ = false;

@@ -38,14 +38,14 @@ int dpiOf(HWND hwnd) {
     return systemDpi();
 }
 
-UniqueFont createFont(const FontSpec& spec, int dpi) {
+UniqueFont createFont(const Font& wanted, int dpi) {
     LOGFONTA font{};
     // A negative height asks for the character height, as the forms give it.
-    font.lfHeight = -scale(spec.height, dpi);
-    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    font.lfHeight = -scale(wanted.height, dpi);
+    font.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
-    lstrcpynA(font.lfFaceName, spec.face.c_str(), LF_FACESIZE);
+    lstrcpynA(font.lfFaceName, wanted.face.c_str(), LF_FACESIZE);
     return UniqueFont(CreateFontIndirectA(&font));
 }
 

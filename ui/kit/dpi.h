@@ -22,13 +22,13 @@ int dpiOf(HWND hwnd);
 int systemDpi();
 
 // A font as the forms name it: a face and a character height in pixels at 96 dpi.
-struct FontSpec {
+struct Font {
     std::string face = "Tahoma";
     int height = 11;
     bool bold = false;
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const Font&) const = default;
 };
 
-UniqueFont createFont(const FontSpec& spec, int dpi);
+UniqueFont createFont(const Font& font, int dpi);
 
 } // namespace vantrim::kit

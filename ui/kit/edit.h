@@ -11,7 +11,7 @@ public:
     struct Args {
         std::string text;
         Placement place{.tabStop = true};
-        std::optional<FontSpec> font;
+        std::optional<Font> font;
         std::optional<COLORREF> colour;   // the background; none: the system's window colour
         bool readOnly = false;
     };

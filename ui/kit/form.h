@@ -30,7 +30,7 @@ public:
         std::string caption;
         int clientWidth = 400, clientHeight = 300;
         COLORREF colour = GetSysColor(COLOR_BTNFACE);
-        FontSpec font;
+        Font font;
         bool minimiseBox = false;
         bool closeBox = false;
         bool icon = false;                  // the program's icon in the title bar
@@ -49,7 +49,7 @@ public:
     // press on the form's body.
     Panel& body() { return *body_; }
     int dpi() const { return dpi_; }
-    const FontSpec& font() const { return font_; }
+    const Font& font() const { return font_; }
     COLORREF colour() const { return colour_; }
     void setColour(COLORREF colour);
     int clientWidth() const { return clientWidth_; }
@@ -116,7 +116,7 @@ private:
     std::vector<Control*> tabOrder_;
     Args args_;
     int dpi_ = kDesignDpi;
-    FontSpec font_;
+    Font font_;
     COLORREF colour_;
     int clientWidth_, clientHeight_;
     int modalResult_ = 0;

@@ -12,7 +12,7 @@ public:
     struct Args {
         std::string text;
         Placement place;              // with autoSize only left and top count
-        std::optional<FontSpec> font;
+        std::optional<Font> font;
         std::optional<COLORREF> colour;   // none: the system's window-text colour
         bool autoSize = true;
         Alignment alignment = Alignment::Left;

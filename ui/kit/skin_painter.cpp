@@ -116,7 +116,7 @@ void paintQuestionIcon(HDC dc, int left, int top, int dpi) {
     const int size = questionIconSize(dpi);
     const RECT box{left, top, left + size, top + size};
     fillEllipse(dc, box, look.disc);
-    const FontSpec markFont{"Tahoma", look.size * 3 / 4 * kSmoothFactor, true};
+    const Font markFont{"Tahoma", look.size * 3 / 4 * kSmoothFactor, true};
     UniqueFont font = createFont(markFont, dpi);
     drawSmooth(dc, box, look.mark, [&](HDC large) {
         RECT area{0, 0, size * kSmoothFactor, size * kSmoothFactor};

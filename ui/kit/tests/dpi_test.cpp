@@ -36,7 +36,7 @@ void changeDpi(Form& form, int dpi) {
 TEST(Dpi, At144DpiEveryPositionSizeAndFontIsHalfAsLargeAgain) {
     Application app;
     Form form({.clientWidth = 200, .clientHeight = 100, .font = {"Tahoma", 11}});
-    Button button(form.body(), {.text = "Install", .place = {.bounds = {10, 20, 76, 26}}, .font = FontSpec{"Verdana", 16}});
+    Button button(form.body(), {.text = "Install", .place = {.bounds = {10, 20, 76, 26}}, .font = Font{"Verdana", 16}});
     Panel bottom(form.body(), {.place = {.bounds = {0, 0, 0, 40}, .align = Align::Bottom}});
     Label label(bottom, {.text = "Progress ...", .place = {.bounds = {8, 4}}});
     changeDpi(form, 96);
