@@ -180,10 +180,16 @@ void InstallRun::writeEmptyFile(const std::string& target, const std::string& na
         throw Error(kStampFailed + std::to_string(result));
 }
 
+// Saves the data over any file of that name and gives it its stamp. The stamp is set on the
+// handle that wrote the file, so that the file is not opened twice.
 void InstallRun::writeFile(MemoryStream& data, const std::string& target, std::uint32_t stamp) {
-    saveStreamToFile(data, target);
-    if (const std::int32_t result = setFileStamp(target, stamp); result != 0)
-        throw Error(kStampFailed + std::to_string(result));
+    std::int32_t result = 0;
+    {
+        FileStream file(target, OpenMode::Create);
+        writeWholeStream(file, data);
+        result = setFileStamp(file, stamp);
+    }
+    if (result != 0) throw Error(kStampFailed + std::to_string(result));
 }
 
 // The existing file becomes target + ".bak", replacing an older ".bak"; when that cannot be

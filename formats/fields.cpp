@@ -70,10 +70,14 @@ void skipBytes(Stream& stream, std::int64_t n) { stream.seek(stream.position() +
 
 void saveStreamToFile(MemoryStream& stream, const std::string& path) {
     FileStream file(path, OpenMode::Create);
+    writeWholeStream(file, stream);
+}
+
+void writeWholeStream(Stream& destination, MemoryStream& stream) {
     const std::int64_t position = stream.position();
     stream.seek(0);
     for (auto span = stream.readable(); !span.empty(); span = stream.readable()) {
-        file.writeExact(span.data(), span.size());
+        destination.writeExact(span.data(), span.size());
         stream.seek(stream.position() + static_cast<std::int64_t>(span.size()));
     }
     stream.seek(position);

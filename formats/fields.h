@@ -29,5 +29,7 @@ void appendWholeStream(Stream& destination, Stream& source);
 void skipBytes(Stream& stream, std::int64_t n);
 // Writes every byte of the memory stream, from its first, to a file opened in create mode.
 void saveStreamToFile(MemoryStream& stream, const std::string& path);
+// The same into a file stream that is open already, at its position.
+void writeWholeStream(Stream& destination, MemoryStream& stream);
 
 } // namespace vantrim

@@ -13,6 +13,12 @@ namespace vantrim {
 // time changes.
 std::int32_t setFileStamp(const std::string& path, std::uint32_t stamp);
 
+class FileStream;
+
+// The same on a file that is open already (the install sets the stamp on the file it has just
+// written, without opening it again): 0 on success, else the system's error code.
+std::int32_t setFileStamp(FileStream& file, std::uint32_t stamp);
+
 // Opens in update mode: 0 when the file cannot be opened, kNoStamp when its time cannot be
 // read or has no DOS date-time (before 1980 or after 2107 in local time), else the stamp.
 std::uint32_t getFileStamp(const std::string& path);

@@ -24,16 +24,23 @@ std::uint32_t stampOf(HANDLE file) {
     return joinStamp({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
 }
 
+std::int32_t setStampOf(HANDLE file, std::uint32_t stamp) {
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp & 0xFFFF), &local) ||
+        !LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(file, nullptr, nullptr, &utc))
+        return lastErrorOfFailedStep();
+    return 0;
+}
+
 } // namespace
 
 std::int32_t setFileStamp(const std::string& path, std::uint32_t stamp) {
     const win32::UniqueFileHandle file = win32::openFile(path, OpenMode::Update);
-    if (!file) return 0;
-    FILETIME local, utc;
-    if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp & 0xFFFF), &local) ||
-        !LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(file.get(), nullptr, nullptr, &utc))
-        return lastErrorOfFailedStep();
-    return 0;
+    return file ? setStampOf(file.get(), stamp) : 0;
+}
+
+std::int32_t setFileStamp(FileStream& file, std::uint32_t stamp) {
+    return setStampOf(reinterpret_cast<HANDLE>(file.nativeHandle()), stamp);
 }
 
 std::uint32_t getFileStamp(const std::string& path) {

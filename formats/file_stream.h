@@ -25,6 +25,9 @@ public:
     void seek(std::int64_t position) override;
     std::int64_t size() const override;
 
+    // The system's handle (Windows) or descriptor, for operations on the open file.
+    std::intptr_t nativeHandle() const { return handle_; }
+
 private:
     std::intptr_t handle_;   // the system's file handle or descriptor
 };
