@@ -18,28 +18,6 @@ ControlState stateOf(HWND hwnd, bool hot) {
             .showAccelerators = !(cues & UISF_HIDEACCEL)};
 }
 
-// The painting that push buttons and check boxes share: everything in WM_PAINT, double
-// buffered, over whatever lies beneath the control.
-template <typename Paint>
-std::optional<LRESULT> paintMessage(HWND hwnd, UINT message, WPARAM wParam, Paint paint) {
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PaintScope scope(hwnd);
-        RECT all;
-        GetClientRect(hwnd, &all);
-        DoubleBuffer buffer(scope.dc(), all);
-        paint(buffer.dc());
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 Button::Button(Panel& parent, const Args& args)

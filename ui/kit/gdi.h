@@ -2,6 +2,8 @@
 // Owners for the GDI and window objects the layer uses, and a double buffer for painting.
 #include <windows.h>
 
+#include <optional>
+
 #include "base/unique_resource.h"
 
 namespace vantrim::kit {
@@ -85,5 +87,28 @@ private:
 void fillRect(HDC dc, const RECT& rect, COLORREF colour);
 // A one-pixel-wide outline (scaled lines are drawn as several outlines).
 void frameRect(HDC dc, const RECT& rect, COLORREF colour, int width = 1);
+
+// The painting of a control that draws itself: WM_PAINT double buffered over the whole client
+// area, WM_PRINTCLIENT straight into the given DC, and no background erase. Nothing for any
+// other message.
+template <typename Paint>
+std::optional<LRESULT> paintMessage(HWND hwnd, UINT message, WPARAM wParam, Paint paint) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PaintScope scope(hwnd);
+        RECT all;
+        GetClientRect(hwnd, &all);
+        DoubleBuffer buffer(scope.dc(), all);
+        paint(buffer.dc());
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    }
+    return std::nullopt;
+}
 
 } // namespace vantrim::kit

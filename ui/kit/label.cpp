@@ -56,20 +56,8 @@ void Label::paint(HDC dc) {
 }
 
 LRESULT Label::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto result = paintMessage(handle(), message, wParam, [this](HDC dc) { paint(dc); })) return *result;
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PaintScope scope(handle());
-        RECT all;
-        GetClientRect(handle(), &all);
-        DoubleBuffer buffer(scope.dc(), all);
-        paint(buffer.dc());
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        paint(reinterpret_cast<HDC>(wParam));
-        return 0;
     case WM_SETTEXT: {
         const LRESULT result = Control::handleMessage(message, wParam, lParam);
         fitText();

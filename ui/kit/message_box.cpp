@@ -45,21 +45,8 @@ public:
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        switch (message) {
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            PaintScope scope(handle());
-            RECT all;
-            GetClientRect(handle(), &all);
-            DoubleBuffer buffer(scope.dc(), all);
-            paint(buffer.dc());
-            return 0;
-        }
-        case WM_PRINTCLIENT:
-            paint(reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
+        if (const auto result = paintMessage(handle(), message, wParam, [this](HDC dc) { paint(dc); }))
+            return *result;
         return Control::handleMessage(message, wParam, lParam);
     }
 
