@@ -1,5 +1,6 @@
 #include "engine/install_command.h"
 
+#include "engine/backup_run.h"
 #include "engine/file_system.h"
 #include "engine/folder_macros.h"
 #include "engine/os_version.h"
@@ -43,7 +44,7 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         state.installFolder = expandFolderMacros(host.folderText());
         state.installRunning = true;
         state.log.clear();
-        // The backup of the present folder comes here once the backup archive is written.
+        if (host.backupTicked() && folderExists(state.installFolder)) backupRun(state, host, state.installFolder);
         state.log.clear();
         if (installRun(packagePath, state, host, options)) {
             state.installRunning = false;

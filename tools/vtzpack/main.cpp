@@ -1,6 +1,8 @@
 // vtzpack: the vendor's package tool.
 //   vtzpack build MANIFEST -o PACKAGE    makes a package from a manifest and its source folder
 //   vtzpack list PACKAGE [--json]        prints everything a package holds
+//   vtzpack list-backup ARCHIVE [--json] prints every record of a backup archive
+//   vtzpack backup-path TEXT             prints the backup archive's path for a folder-box text
 // Any failure ends with exit status 1 and one line on stderr that names the problem; nothing
 // is printed for a package until all of it has been read.
 #include <cstdio>
@@ -9,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "formats/archive_name.h"
+#include "formats/backup_archive.h"
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
 #include "formats/package.h"
+#include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/build_package.h"
 #include "tools/vtzpack/listing.h"
+#include "tools/vtzpack/windows1252.h"
 
 using namespace vantrim;
 using namespace vantrim::vtzpack;
@@ -23,7 +29,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vtzpack build MANIFEST -o PACKAGE\n"
-    "       vtzpack list PACKAGE [--json]\n";
+    "       vtzpack list PACKAGE [--json]\n"
+    "       vtzpack list-backup ARCHIVE [--json]\n"
+    "       vtzpack backup-path TEXT\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -56,6 +64,29 @@ int list(const std::string& packagePath, bool json) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int listBackup(const std::string& archivePath, bool json) {
+    BackupArchive archive;
+    {
+        FileStream file(archivePath, OpenMode::Read);
+        archive = readBackupArchive(file);
+    }
+    const std::string text = json ? backupListingJson(archive) : backupListingTable(archive);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The key is made from the folder-box text's ANSI bytes; on Windows the arguments come in that
+// code page, elsewhere in UTF-8.
+int backupPath(const std::string& text) {
+#ifdef _WIN32
+    const std::string ansi = text;
+#else
+    const std::string ansi = windows1252FromUtf8(text);
+#endif
+    std::printf("%s\n", archivePathFor(ansi).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +95,9 @@ int main(int argc, char** argv) {
         if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return build(args[1], args[3]);
         if (args.size() == 2 && args[0] == "list") return list(args[1], false);
         if (args.size() == 3 && args[0] == "list" && args[2] == "--json") return list(args[1], true);
+        if (args.size() == 2 && args[0] == "list-backup") return listBackup(args[1], false);
+        if (args.size() == 3 && args[0] == "list-backup" && args[2] == "--json") return listBackup(args[1], true);
+        if (args.size() == 2 && args[0] == "backup-path") return backupPath(args[1]);
         return usage();
     } catch (const Error& e) {
         std::fprintf(stderr, "vtzpack: %s\n", e.what());

@@ -168,6 +168,42 @@ with tempfile.TemporaryDirectory() as tmp:
     message = expect_failure("data larger than what remains", write("big.vtz", make_package(b"s", b"f", big)))
     check("data of 1 bytes, but the cabinet has 0 left" in message, f"size error: {message!r}")
 
+    # Backup archives: the listing against an archive written here, and the archive path.
+    def deflated(data):
+        encoder = zlib.compressobj(5, zlib.DEFLATED, -15)
+        return encoder.compress(data) + encoder.flush()
+
+    contents = [(b"C:\\Data\\a.txt", 0x52A76841, b"hello " * 100), (b"C:\\Data\\e\\empty", 0xFFFFFFFF, b""),
+                (b"C:\\Data\\F\xf8r.db", 7, os.urandom(3000))]
+    backup = string_field(b"C:\\Data")
+    for name, stamp, content in contents:
+        packed = deflated(content) if content else b""
+        backup += string_field(name) + struct.pack("<II", stamp, len(packed)) + packed
+    archive = write("backup.vtb", backup)
+    listed = run("list-backup", archive, "--json")
+    check(listed.returncode == 0, f"list-backup --json: exit {listed.returncode}: {listed.stderr!r}")
+    got = json.loads(listed.stdout.decode("utf-8"))
+    expected = {"folder": "C:\\Data", "records": [
+        {"name": text(name), "stamp": stamp, "compressed": len(deflated(content)) if content else 0,
+         "size": len(content), "sha256": hashlib.sha256(content).hexdigest()} for name, stamp, content in contents]}
+    check(got == expected, f"list-backup --json matches the archive: {got}")
+    table = run("list-backup", archive)
+    out = table.stdout.decode("utf-8")
+    check(table.returncode == 0 and "Folder:    C:\\Data" in out and "3 records" in out and "C:\\Data\\F\u00f8r.db" in out
+          and hashlib.sha256(b"hello " * 100).hexdigest() in out, f"the backup table: {out}")
+    for cut in list(range(1, 40)) + list(range(40, len(backup), len(backup) // 20)):
+        if cut == 11:   # the folder field alone is a whole archive
+            continue
+        result = run("list-backup", write("cut.vtb", backup[:cut]), "--json")
+        if result.returncode != 1 or result.stdout != b"" or not result.stderr.startswith(b"vtzpack: "):
+            check(False, f"backup cut at {cut}: {result.returncode} {result.stderr!r}")
+            break
+    for folder_text, path in (("abc", "c:\\VantrimBackup01247B68.vtb"), ("ABC", "c:\\VantrimBackup01247B68.vtb"),
+                              ("", "c:\\VantrimBackup00000000.vtb")):
+        result = run("backup-path", folder_text)
+        check(result.returncode == 0 and result.stdout.decode().strip() == path,
+              f"backup-path {folder_text!r}: {result.stdout!r}")
+
     result = run("build", os.path.join(tmp, "missing.manifest"), "-o", os.path.join(tmp, "x.vtz"))
     check(result.returncode == 1 and result.stderr.decode().startswith("vtzpack: cannot read the manifest"), "missing manifest")
     check(not os.path.exists(os.path.join(tmp, "x.vtz")), "no package left behind by a failed build")

@@ -1,0 +1,17 @@
+#pragma once
+// The restore erases a folder before it writes anything, so it first makes sure that the whole
+// archive can be restored and stays inside its folder.
+#include <string>
+
+#include "formats/stream.h"
+
+namespace vantrim {
+
+// Reads every record from the archive's position to its end: each record's fields must be
+// there, its Deflate stream must decode (the bytes go nowhere), and its name must be the
+// folder text, a backslash unless the text ends with one, then a relative path with no ".."
+// component, no colon and no device name. Raises "The backup archive cannot be restored: "
+// + what is wrong and where; leaves the archive's position at its end.
+void checkBackupArchive(Stream& archive, const std::string& folder);
+
+} // namespace vantrim

@@ -1,0 +1,24 @@
+#pragma once
+// The backup of a folder before an install: every file below it, each deflated by itself,
+// into the backup archive of the folder-box text.
+#include <cstdint>
+#include <string>
+
+#include "engine/host.h"
+#include "engine/install_state.h"
+
+namespace vantrim {
+
+// folder: the install folder after macro expansion; it becomes the archive's folder field.
+// A folder without files writes nothing, and an archive that exists is kept. The new archive
+// replaces the old one only once it is complete: a run that fails deletes its partial archive
+// and leaves the old one as it was, then passes the error on (the closing question is asked
+// only after a run that did not fail).
+void backupRun(InstallState& state, Host& host, const std::string& folder);
+
+// " Compressed " + path + "  (" + KB + " KB -> " + KB + " KB)" to the install log and the
+// status line, then lets pending window messages run.
+void backupProgressLine(InstallState& state, Host& host, const std::string& path, std::int64_t length,
+                        std::int64_t compressedLength);
+
+} // namespace vantrim

@@ -1,0 +1,28 @@
+#pragma once
+// Putting a backed-up folder back from the backup archive of the folder-box text.
+#include <cstdint>
+#include <string>
+
+#include "engine/host.h"
+#include "engine/install_state.h"
+
+namespace vantrim {
+
+// Run by "Restore backup": reads the archive's folder field and date, asks for confirmation,
+// and on Yes runs the restore run, whose errors it passes on. A failure to read the archive's
+// head only leaves an "ERROR: " line in the install log. Does nothing while another operation
+// runs.
+void restoreCommand(InstallState& state, Host& host);
+
+// Checks the whole archive first, then (with the user's consent) erases the existing folder,
+// and writes every file back with its stamp. A damaged or unsafe archive raises an error
+// before anything is erased or written.
+void restoreRun(InstallState& state, Host& host);
+
+// " Restoring " + name + " - Compressed: " + C + " bytes  ->  UnCompressed: " + U + " bytes" to
+// the install log, the same without its outer blanks to the status line, then lets pending
+// window messages run.
+void restoreProgressLine(InstallState& state, Host& host, const std::string& name, std::int64_t compressedLength,
+                         std::int64_t length);
+
+} // namespace vantrim

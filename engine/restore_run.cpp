@@ -1,0 +1,96 @@
+#include "engine/restore.h"
+
+#include "base/unique_resource.h"
+#include "engine/backup_check.h"
+#include "engine/erase_folder.h"
+#include "engine/file_end.h"
+#include "engine/file_system.h"
+#include "engine/folder_part.h"
+#include "engine/install_command.h"
+#include "formats/backup_archive.h"
+#include "formats/deflate.h"
+#include "formats/error.h"
+#include "formats/fields.h"
+#include "formats/file_stamp.h"
+#include "formats/file_stream.h"
+
+namespace vantrim {
+namespace {
+
+constexpr const char* kEraseQuestionStart = "WARNING: Directory \"";
+constexpr const char* kEraseQuestionEnd =
+    "\" already exists.\n\rDo you wish to ERASE its content, and replace it with the content of the backup?";
+constexpr const char* kEraseFailedStart = "Sorry, we were unable to completely remove directory \"";
+constexpr const char* kEraseFailedEnd =
+    "\". You should remove it manually, and then restart this restore-operation. Cannot continue.";
+constexpr const char* kRestoreDone =
+    "Restore operation completed. Do you wish to view the log generated during restore?";
+constexpr const char* kStampFailed = "Unable to set FileAge .. Errorcode = ";
+
+void ensureFolderOf(const std::string& name) {
+    const std::string folder = folderPart(name);
+    if (!folder.empty() && !folderExists(folder)) forceFolders(folder);
+}
+
+void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStream& buffer) {
+    const BackupRecordHeader record = readBackupRecordHeader(archive);
+    if (record.compressedSize > 0) {
+        readBackupRecordData(archive, record.compressedSize, buffer);
+        ensureFolderOf(record.name);
+        FileStream file(record.name, fileExists(record.name) ? OpenMode::Update : OpenMode::Create);
+        inflateWholeStream(buffer, file);
+        // A longer file that was there keeps no bytes of its own after the restored content.
+        endFileHere(file);
+        restoreProgressLine(state, host, record.name, record.compressedSize, file.size());
+    } else {
+        ensureFolderOf(record.name);
+        const FileStream created(record.name, OpenMode::Create);
+    }
+    if (const std::int32_t code = setFileStamp(record.name, record.stamp); code != 0)
+        throw Error(kStampFailed + std::to_string(code));
+}
+
+// False when the user keeps the folder or it could not be erased: the run then stops.
+bool clearTheWay(InstallState& state, Host& host, const std::string& folder) {
+    if (!folderExists(folder)) return true;
+    if (host.question(kEraseQuestionStart + folder + kEraseQuestionEnd) != kResultYes) return false;
+    if (eraseFolderTree(state, folder)) return true;
+    host.notice(kEraseFailedStart + folder + kEraseFailedEnd);
+    return false;
+}
+
+// True when the run went through to the end.
+bool restoreFromArchive(InstallState& state, Host& host) {
+    if (!fileExists(refreshArchivePath(host))) return false;
+    FileStream archive(refreshArchivePath(host), OpenMode::Read);
+    host.setCursor(Cursor::Hourglass);
+    const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
+    const std::string folder = readString(archive);
+    const std::int64_t firstRecord = archive.position();
+    checkBackupArchive(archive, folder);
+    archive.seek(firstRecord);
+    if (!clearTheWay(state, host, folder)) return false;
+    MemoryStream buffer;
+    while (archive.position() < archive.size()) restoreRecord(state, host, archive, buffer);
+    return true;
+}
+
+} // namespace
+
+void restoreProgressLine(InstallState& state, Host& host, const std::string& name, std::int64_t compressedLength,
+                         std::int64_t length) {
+    const std::string line = " Restoring " + name + " - Compressed: " + std::to_string(compressedLength) +
+                             " bytes  ->  UnCompressed: " + std::to_string(length) + " bytes";
+    state.log.push_back(line);
+    std::size_t first = 0, last = line.size();
+    while (first < last && static_cast<unsigned char>(line[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(line[last - 1]) <= ' ') --last;
+    host.status(line.substr(first, last - first));
+    host.pumpMessages();
+}
+
+void restoreRun(InstallState& state, Host& host) {
+    if (restoreFromArchive(state, host) && host.question(kRestoreDone) == kResultYes) host.showLog();
+}
+
+} // namespace vantrim

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/backup_run.h"
+#include "engine/install_command.h"
+#include "engine/tests/backup_fixture.h"
+#include "formats/error.h"
+
+namespace vantrim::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class BackupTest : public BackupFixture {};
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST_F(BackupTest, EveryFileOfTheTreeIsKeptRecordByRecord) {
+    const std::string words(5000, 'w');
+    for (const std::string folderText : {folder(), folder() + "\\"}) {
+        SCOPED_TRACE(folderText);
+        std::filesystem::remove_all(folder());
+        make("a1023.txt", std::string(1023, 'a'));
+        make("hidden.txt", "hidden", FILE_ATTRIBUTE_HIDDEN);
+        make("system.dat", "system", FILE_ATTRIBUTE_SYSTEM);
+        make("empty.bin", "");
+        make("sub\\deep\\words.txt", words);
+        make("sub\\next.txt", "next");
+        std::filesystem::create_directories(folder() + "\\emptyFolder");
+        std::filesystem::create_directories(folder() + "\\sub\\emptier");
+        host.events.clear();
+        state.log.clear();
+        host.questionAnswers = {6};
+
+        backupRun(state, host, folderText);
+
+        const BackupArchive archive = readArchive();
+        EXPECT_EQ(archive.folder, folderText);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const BackupRecord& r : archive.records) {
+            EXPECT_EQ(r.stamp, kStamp) << r.name;
+            got.emplace_back(r.name, text(r.data));
+        }
+        // The walk goes depth first: the files of "sub" stand together, its "deep" folder's
+        // file among them.
+        const auto inSub = [&](const auto& p) { return p.first.rfind(folder() + "\\sub\\", 0) == 0; };
+        const auto firstSub = std::find_if(got.begin(), got.end(), inSub);
+        ASSERT_NE(firstSub, got.end());
+        EXPECT_TRUE(std::all_of(firstSub, firstSub + 2, inSub));
+        std::sort(got.begin(), got.end());
+        const std::string d = folder() + "\\";
+        EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                           {d + "a1023.txt", std::string(1023, 'a')},
+                           {d + "empty.bin", ""},
+                           {d + "hidden.txt", "hidden"},
+                           {d + "sub\\deep\\words.txt", words},
+                           {d + "sub\\next.txt", "next"},
+                           {d + "system.dat", "system"}}));
+        const auto empty = std::find_if(archive.records.begin(), archive.records.end(),
+                                        [&](const BackupRecord& r) { return r.name == d + "empty.bin"; });
+        EXPECT_EQ(empty->compressedSize, 0u);
+
+        Lines log = state.log;
+        std::sort(log.begin(), log.end());
+        EXPECT_EQ(log, (Lines{" Compressed " + d + "a1023.txt  (0 KB -> 0 KB)",
+                              " Compressed " + d + "hidden.txt  (0 KB -> 0 KB)",
+                              " Compressed " + d + "sub\\deep\\words.txt  (4 KB -> 0 KB)",
+                              " Compressed " + d + "sub\\next.txt  (0 KB -> 0 KB)",
+                              " Compressed " + d + "system.dat  (0 KB -> 0 KB)"}));
+        EXPECT_EQ(host.only("status").size(), 5u);
+        EXPECT_EQ(std::count(host.events.begin(), host.events.end(),
+                             "status Backup in progress - Compressed " + d + "hidden.txt  (0 KB -> 0 KB)"), 1);
+        const Lines tail = {"cursor default",
+                            "question Backup operation completed. Do you wish to view the log generated during backup?",
+                            "log viewer"};
+        EXPECT_EQ(Lines(host.events.end() - 3, host.events.end()), tail);
+        EXPECT_EQ(host.events.front(), "cursor hourglass");
+        // Both rounds have the same folder-box text, so the second finds the first one's archive:
+        // the button is shown for the existence test, then hidden while the new one is written.
+        const Lines buttons = host.only("restore");
+        EXPECT_EQ(buttons, folderText == folder() ? (Lines{"restore hidden", "restore hidden"})
+                                                   : (Lines{"restore shown", "restore hidden", "restore hidden"}));
+    }
+}
+
+TEST_F(BackupTest, AFailedBackupLeavesThePreviousArchiveWhole) {
+    make("a.txt", "aaaa");
+    const std::string locked = make("locked.txt", "locked");
+    make("z.txt", "zzzz");
+    writeArchiveBytes("the previous archive");
+    const HANDLE held = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    try {
+        backupRun(state, host, folder());
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + locked + "\". ", 0), 0u) << e.what();
+    }
+    CloseHandle(held);
+    EXPECT_EQ(archiveBytes(), "the previous archive");
+    EXPECT_FALSE(std::filesystem::exists(archivePath() + ".new"));
+    EXPECT_TRUE(host.only("question").empty());
+    EXPECT_EQ(host.events.back(), "cursor default");
+    EXPECT_EQ(host.only("restore"), (Lines{"restore shown", "restore hidden", "restore hidden"}));
+}
+
+TEST_F(BackupTest, AFolderWithoutFilesWritesNothingAndStillAsks) {
+    std::filesystem::create_directories(folder() + "\\one\\two");
+    std::filesystem::create_directories(folder() + "\\three");
+    writeArchiveBytes("the previous archive");
+    backupRun(state, host, folder());
+    EXPECT_EQ(archiveBytes(), "the previous archive");
+    EXPECT_EQ(host.events, (Lines{"cursor hourglass", "cursor default",
+                                  "question Backup operation completed. Do you wish to view the log generated during "
+                                  "backup?"}));
+    EXPECT_TRUE(state.log.empty());
+}
+
+TEST_F(BackupTest, AFolderLinkBackToAnAncestorIsNotEntered) {
+    make("a.txt", "a");
+    std::filesystem::create_directories(folder() + "\\sub");
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(folder(), folder() + "\\sub\\loop", ec);
+    if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+    backupRun(state, host, folder());
+    const BackupArchive archive = readArchive();
+    ASSERT_EQ(archive.records.size(), 1u);
+    EXPECT_EQ(archive.records[0].name, folder() + "\\a.txt");
+}
+
+class InstallWithBackupTest : public BackupFixture {
+protected:
+    InstallWithBackupTest() {
+        state.installFolder.clear();
+        package.entries = {entry(0, "", "a.txt", "new")};
+        writePackageFile();
+        make("a.txt", "old");
+    }
+    void command() { installCommand(state, host, dir.path() + "\\", options); }
+};
+
+TEST_F(InstallWithBackupTest, TheTickedBoxBacksUpBeforeTheInstall) {
+    host.backup = true;
+    host.questionAnswers = {7, 7};
+    command();
+    const BackupArchive archive = readArchive();
+    ASSERT_EQ(archive.records.size(), 1u);
+    EXPECT_EQ(text(archive.records[0].data), "old");
+    EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "new");
+    const Lines questions = host.only("question");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0], "question Backup operation completed. Do you wish to view the log generated during backup?");
+    EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");   // the backup's lines were cleared
+    EXPECT_EQ(host.events.back(), "label black");
+    EXPECT_EQ(host.only("restore").back(), "restore shown");   // re-evaluated after the install
+}
+
+TEST_F(InstallWithBackupTest, AnUntickedBoxOrAMissingFolderMakesNoBackup) {
+    command();   // box not ticked
+    host.backup = true;
+    host.folder = dir / "Absent";
+    command();   // folder missing
+    EXPECT_FALSE(std::filesystem::exists(archivePath()));
+    EXPECT_FALSE(std::filesystem::exists(archivePathFor(folder())));
+    EXPECT_EQ(host.only("question Backup").size(), 0u);
+}
+
+TEST_F(InstallWithBackupTest, AFailedBackupInstallsNothing) {
+    host.backup = true;
+    const std::string path = folder() + "\\a.txt";
+    const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    command();
+    CloseHandle(held);
+    EXPECT_EQ(TempFolder::read(path), "old");
+    EXPECT_EQ(Lines(host.events.end() - 2, host.events.end()),
+              (Lines{"notice Installation FAILED. Unknown problem occured.", "log viewer"}));
+    EXPECT_FALSE(std::filesystem::exists(archivePath()));
+}
+
+} // namespace
+} // namespace vantrim::testing

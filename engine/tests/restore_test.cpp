@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "engine/backup_date.h"
+#include "engine/restore.h"
+#include "engine/tests/backup_fixture.h"
+#include "formats/error.h"
+#include "formats/fields.h"
+
+namespace vantrim::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class RestoreTest : public BackupFixture {
+protected:
+    RestoreTest() {
+        const std::string d = folder() + "\\";
+        archive = {folder(),
+                   {{d + "a.txt", stampOf(2019, 2, 3, 4, 5, 6), 0, bytesOf("alpha")},
+                    {d + "sub\\deep\\b.txt", stampOf(2018, 7, 8), 0, bytesOf(std::string(3000, 'b'))},
+                    {d + "e\\empty.txt", stampOf(2017, 1, 2, 3, 4, 6), 0, {}}}};
+    }
+    // Writes the archive and dates it 4 March 2021, midnight.
+    void writeDatedArchive() const {
+        writeArchive(archive);
+        ASSERT_EQ(setFileStamp(archivePath(), stampOf(2021, 3, 4)), 0);
+    }
+    std::string confirmation() const {
+        return "question Existing backup was made for \"" + folder() +
+               "\".\n\n\rThe backup was created on 3/4/2021.\n\n\rWARNING: This operation will overwrite any prior "
+               "content of \"" + folder() + "\".\n\n\rAre you sure you wish to restore this archive?";
+    }
+    std::string eraseQuestion() const {
+        return "question WARNING: Directory \"" + folder() +
+               "\" already exists.\n\rDo you wish to ERASE its content, and replace it with the content of the backup?";
+    }
+    std::string read(const std::string& relative) const { return TempFolder::read(folder() + "\\" + relative); }
+    bool exists(const std::string& relative) const { return std::filesystem::exists(folder() + "\\" + relative); }
+    std::string restoreError() {
+        try {
+            restoreCommand(state, host);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return "(no error)";
+    }
+
+    BackupArchive archive;
+};
+
+TEST_F(RestoreTest, IntoAnAbsentFolderWritesEveryFileWithItsStamp) {
+    writeDatedArchive();
+    host.questionAnswers = {6, 6};
+    restoreCommand(state, host);
+
+    EXPECT_EQ(read("a.txt"), "alpha");
+    EXPECT_EQ(read("sub\\deep\\b.txt"), std::string(3000, 'b'));
+    EXPECT_EQ(read("e\\empty.txt"), "");
+    EXPECT_EQ(getFileStamp(folder() + "\\a.txt"), stampOf(2019, 2, 3, 4, 5, 6));
+    EXPECT_EQ(getFileStamp(folder() + "\\sub\\deep\\b.txt"), stampOf(2018, 7, 8));
+    EXPECT_EQ(getFileStamp(folder() + "\\e\\empty.txt"), stampOf(2017, 1, 2, 3, 4, 6));
+
+    const std::string d = folder() + "\\";
+    EXPECT_EQ(state.log, (Lines{" Restoring " + d + "a.txt - Compressed: 7 bytes  ->  UnCompressed: 5 bytes",
+                                " Restoring " + d + "sub\\deep\\b.txt - Compressed: " +
+                                    std::to_string(readArchive().records[1].compressedSize) +
+                                    " bytes  ->  UnCompressed: 3000 bytes"}));
+    EXPECT_EQ(host.events, (Lines{"restore shown", "restore shown", confirmation(), "restore shown", "restore shown",
+                                  "cursor hourglass",
+                                  "status Restoring " + d + "a.txt - Compressed: 7 bytes  ->  UnCompressed: 5 bytes",
+                                  "status " + state.log[1].substr(1), "cursor default",
+                                  "question Restore operation completed. Do you wish to view the log generated during "
+                                  "restore?",
+                                  "log viewer"}));
+    EXPECT_TRUE(std::filesystem::exists(archivePath()));   // kept for another restore
+}
+
+TEST_F(RestoreTest, AnExistingFolderIsErasedOnlyOnYes) {
+    for (const int answer : {6, 7}) {
+        SCOPED_TRACE(answer);
+        std::filesystem::remove_all(folder());
+        make("a.txt", "the old and longer content");
+        make("stray.txt", "stray");
+        writeDatedArchive();
+        host.events.clear();
+        host.questionAnswers = {6, answer, 7};
+        restoreCommand(state, host);
+        EXPECT_EQ(host.only("question").at(1), eraseQuestion());
+        if (answer == 6) {
+            EXPECT_FALSE(exists("stray.txt"));
+            EXPECT_EQ(read("a.txt"), "alpha");
+            EXPECT_EQ(host.only("question").size(), 3u);
+        } else {
+            EXPECT_EQ(read("stray.txt"), "stray");
+            EXPECT_EQ(read("a.txt"), "the old and longer content");
+            EXPECT_FALSE(exists("sub"));
+            EXPECT_EQ(host.only("question").size(), 2u);
+            EXPECT_EQ(host.events.back(), "cursor default");
+        }
+    }
+}
+
+TEST_F(RestoreTest, AFolderThatCannotBeErasedStopsTheRun) {
+    const std::string held = make("a.txt", "held");
+    writeDatedArchive();
+    const HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    host.questionAnswers = {6, 6};
+    restoreCommand(state, host);
+    CloseHandle(h);
+    EXPECT_EQ(host.events.back(), "cursor default");
+    EXPECT_EQ(host.only("notice"),
+              (Lines{"notice Sorry, we were unable to completely remove directory \"" + folder() +
+                     "\". You should remove it manually, and then restart this restore-operation. Cannot continue."}));
+    EXPECT_EQ(read("a.txt"), "held");
+    EXPECT_FALSE(exists("sub"));
+}
+
+TEST_F(RestoreTest, ARestoredFileKeepsNoBytesOfALongerOneBeforeIt) {
+    // Two records of one name: the second is written over the first in place.
+    archive.records = {{folder() + "\\a.txt", kStamp, 0, bytesOf("a much longer first version")},
+                       {folder() + "\\a.txt", kStamp, 0, bytesOf("short")}};
+    writeDatedArchive();
+    host.questionAnswers = {6};
+    restoreCommand(state, host);
+    EXPECT_EQ(read("a.txt"), "short");
+}
+
+TEST_F(RestoreTest, ADamagedOrUnsafeArchiveTouchesNothing) {
+    const std::string d = folder() + "\\";
+    const auto withRecord = [&](const std::string& name) {
+        BackupArchive a = archive;
+        a.records.push_back({name, kStamp, 0, bytesOf("x")});
+        MemoryStream bytes;
+        writeBackupArchive(bytes, a);
+        return bytes.text();
+    };
+    std::string whole = withRecord(d + "last.txt");
+    const std::string prefix = "The backup archive cannot be restored: ";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"cut inside the last record", whole.substr(0, whole.size() - 2),
+         prefix + "record 4 (" + d + "last.txt): Stream read error"},
+        {"cut inside a name", whole.substr(0, whole.size() - 16), prefix + "record 4: Stream read error"},
+        {"damaged Deflate data", whole.substr(0, whole.size() - 3) + "\xFF\xFF\xFF",
+         prefix + "record 4 (" + d + "last.txt): Compressed stream is possibly corrupted (invalid block type)"},
+        {"another folder", withRecord(dir / "Other\\x.txt"),
+         prefix + "record 4 (" + (dir / "Other\\x.txt") + "): the name is not below the folder \"" + folder() + "\""},
+        {"a folder that only begins alike", withRecord(folder() + "X\\x.txt"),
+         prefix + "record 4 (" + folder() + "X\\x.txt): the name is not below the folder \"" + folder() + "\""},
+        {"the folder itself", withRecord(d),
+         prefix + "record 4 (" + d + "): the name is not below the folder \"" + folder() + "\""},
+        {"a way up", withRecord(d + "sub/../../x.txt"),
+         prefix + "record 4 (" + d + "sub/../../x.txt): the name leads outside the folder \"" + folder() +
+             "\" (a \"..\" folder)"},
+        {"a colon", withRecord(d + "a.txt:stream"),
+         prefix + "record 4 (" + d + "a.txt:stream): the name leads outside the folder \"" + folder() +
+             "\" (a colon)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder());
+        std::filesystem::remove_all(dir / "Other");
+        make("keep.txt", "keep");
+        writeArchiveBytes(c.bytes);
+        host.events.clear();
+        host.questionAnswers = {6, 6, 6};
+        EXPECT_EQ(restoreError(), c.error);
+        EXPECT_EQ(host.only("question").size(), 1u);   // the confirmation only: no erase question
+        EXPECT_EQ(read("keep.txt"), "keep");
+        EXPECT_FALSE(exists("a.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "Other"));
+        EXPECT_EQ(host.events.back(), "cursor default");
+    }
+}
+
+TEST_F(RestoreTest, TheCommandAsksNothingWithoutAFolderText) {
+    state.log = {"earlier"};
+    restoreCommand(state, host);   // no archive at all
+    ASSERT_EQ(state.log.size(), 1u);
+    EXPECT_EQ(state.log[0].rfind("ERROR: ", 0), 0u);
+    archive.folder.clear();
+    writeDatedArchive();
+    restoreCommand(state, host);
+    EXPECT_TRUE(state.log.empty());
+    EXPECT_TRUE(host.only("question").empty());
+    EXPECT_TRUE(host.only("notice").empty());
+}
+
+TEST(BackupDate, ShortDateThenLongTimeUnlessMidnight) {
+    TempFolder dir;
+    const std::string path = dir.write("f", "");
+    const struct {
+        std::uint32_t stamp;
+        const char* text;
+    } cases[] = {{joinStamp({2021, 3, 4, 0, 0, 0}), "3/4/2021"}, {joinStamp({2021, 12, 24, 15, 7, 8}), "12/24/2021 3:07:08 PM"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(setFileStamp(path, c.stamp), 0);
+        EXPECT_EQ(backupDateText(path), c.text);
+    }
+}
+
+} // namespace
+} // namespace vantrim::testing
