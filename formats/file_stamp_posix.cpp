@@ -30,14 +30,8 @@ std::int32_t setStampOf(int fd, std::uint32_t stamp) {
     const StampFields f = splitStamp(stamp);
     if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 || f.hour > 23 || f.minute > 59 || f.second > 59)
         return EINVAL;
-    std::tm tm{};
-    tm.tm_year = f.year - 1900;
-    tm.tm_mon = f.month - 1;
-    tm.tm_mday = f.day;
-    tm.tm_hour = f.hour;
-    tm.tm_min = f.minute;
-    tm.tm_sec = f.second;
-    tm.tm_isdst = -1;
+    std::tm tm;
+    fillCalendarTime(f, tm);
     const std::time_t when = std::mktime(&tm);
     if (when == static_cast<std::time_t>(-1)) return EINVAL;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};

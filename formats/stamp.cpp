@@ -42,6 +42,17 @@ std::uint32_t joinStamp(const StampFields& f) {
     return static_cast<std::uint32_t>(date) << 16 | time;
 }
 
+void fillCalendarTime(const StampFields& f, std::tm& out) {
+    out = {};
+    out.tm_year = f.year - 1900;
+    out.tm_mon = f.month - 1;
+    out.tm_mday = f.day;
+    out.tm_hour = f.hour;
+    out.tm_min = f.minute;
+    out.tm_sec = f.second;
+    out.tm_isdst = -1;
+}
+
 StampFields checkedStampFields(std::uint32_t stamp) {
     const StampFields f = splitStamp(stamp);
     if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(f.year, f.month))

@@ -3,6 +3,7 @@
 // 16 bits are the date (year - 1980, month, day), the low 16 bits the time (hour, minute,
 // second / 2), so stamps have two-second resolution.
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace vantrim {
@@ -19,6 +20,10 @@ struct StampFields {
 StampFields splitStamp(std::uint32_t stamp);
 // The stamp of valid fields (years 1980 to 2107; an odd second rounds down).
 std::uint32_t joinStamp(const StampFields& fields);
+// The fields as a calendar time for the C library (no day of the week, daylight saving time
+// left to the library).
+void fillCalendarTime(const StampFields& fields, std::tm& out);
+
 // The fields of a valid stamp; "Invalid argument to date encode" for a date that does not
 // exist, then "Invalid argument to time encode" for a time that does not.
 StampFields checkedStampFields(std::uint32_t stamp);

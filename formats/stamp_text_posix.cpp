@@ -7,13 +7,8 @@ namespace vantrim {
 // The locale's date ("%x") and time ("%X") stand for the user's short date and long time.
 std::string stampToText(std::uint32_t stamp) {
     const StampFields f = checkedStampFields(stamp);
-    std::tm tm{};
-    tm.tm_year = f.year - 1900;
-    tm.tm_mon = f.month - 1;
-    tm.tm_mday = f.day;
-    tm.tm_hour = f.hour;
-    tm.tm_min = f.minute;
-    tm.tm_sec = f.second;
+    std::tm tm;
+    fillCalendarTime(f, tm);
     char buffer[128];
     std::string text(buffer, std::strftime(buffer, sizeof buffer, "%x", &tm));
     if (f.hour != 0 || f.minute != 0 || f.second != 0)

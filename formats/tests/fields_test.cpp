@@ -2,21 +2,14 @@
 
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/tests/error_of.h"
 #include "formats/tests/test_streams.h"
 
 namespace vantrim {
 namespace {
 
 using testing::TrickleStream;
-
-std::string errorOf(auto&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "(no error)";
-}
+using testing::errorOf;
 
 TEST(Fields, U32IsLittleEndian) {
     MemoryStream s;

@@ -6,6 +6,7 @@
 
 #include "formats/error.h"
 #include "formats/stamp.h"
+#include "formats/tests/error_of.h"
 #include "formats/tests/temp_folder.h"
 #include "tools/vtzpack/build_package.h"
 #include "tools/vtzpack/listing.h"
@@ -18,17 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using vantrim::testing::TempFolder;
+using vantrim::testing::errorOf;
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
-
-std::string errorOf(auto&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "(no error)";
-}
 
 TEST(Sha256, KnownDigests) {
     EXPECT_EQ(sha256Hex(bytesOf("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
