@@ -1,0 +1,149 @@
+// Measures the backup and the restore of one folder, and zlib alone on the same files, for the
+// backup benchmark script:
+//   backup_bench backup FOLDER    the backup run into the archive of the folder text
+//   backup_bench restore FOLDER   the restore run from that archive (the folder is erased first)
+//   backup_bench zlib FOLDER OUT  raw Deflate at level 5 and inflate of every file with zlib
+//                                 itself, then plain Win32 writes of the files into OUT; the
+//                                 files are read into memory first, outside the timing
+// It prints the seconds taken.
+#include <windows.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/backup_run.h"
+#include "engine/file_enumeration.h"
+#include "engine/host.h"
+#include "engine/install_state.h"
+#include "engine/restore.h"
+
+using namespace vantrim;
+
+namespace {
+
+class QuietHost : public Host {
+public:
+    explicit QuietHost(std::string folder) : folder_(std::move(folder)) {}
+    void status(const std::string&) override {}
+    void pumpMessages() override {}
+    void waitForMessages(std::chrono::milliseconds) override {}
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+    void notice(const std::string& text) override { std::fprintf(stderr, "notice: %s\n", text.c_str()); }
+    // Yes to erasing the folder; No to viewing the log.
+    int question(const std::string& text) override { return text.rfind("WARNING", 0) == 0 ? kResultYes : kResultNo; }
+    OverwriteAnswer askOverwrite(const std::string&, std::uint32_t) override { return {}; }
+    void showLog() override {}
+    void setProgressPosition(std::int64_t) override {}
+    void setProgressMin(std::int64_t) override {}
+    void setProgressMax(std::int64_t) override {}
+    void stepProgress() override {}
+    void setCursor(Cursor) override {}
+    void setInstallCaption(const std::string&) override {}
+    void resetRunningLabelColour() override {}
+    void showRestoreButton(bool) override {}
+    std::string folderText() override { return folder_; }
+    bool backupTicked() override { return true; }
+
+private:
+    std::string folder_;
+};
+
+std::string readAll(const std::string& path) {
+    std::string data;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER size{};
+    GetFileSizeEx(h, &size);
+    data.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+    CloseHandle(h);
+    return data;
+}
+
+double seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int zlibAlone(const std::string& folder, const std::string& out) {
+    std::vector<std::string> paths;
+    enumerateFiles(folder, paths);
+    std::vector<std::string> contents, packed(paths.size()), unpacked(paths.size());
+    double total = 0;
+    for (const auto& p : paths) total += static_cast<double>((contents.emplace_back(readAll(p))).size());
+
+    auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        z_stream z{};
+        deflateInit2(&z, 5, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        packed[i].resize(deflateBound(&z, static_cast<uLong>(contents[i].size())));
+        z.next_in = reinterpret_cast<Bytef*>(contents[i].data());
+        z.avail_in = static_cast<uInt>(contents[i].size());
+        z.next_out = reinterpret_cast<Bytef*>(packed[i].data());
+        z.avail_out = static_cast<uInt>(packed[i].size());
+        deflate(&z, Z_FINISH);
+        packed[i].resize(z.total_out);
+        deflateEnd(&z);
+    }
+    const double deflateSeconds = seconds(start);
+
+    start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        z_stream z{};
+        inflateInit2(&z, -15);
+        unpacked[i].resize(contents[i].size());
+        z.next_in = reinterpret_cast<Bytef*>(packed[i].data());
+        z.avail_in = static_cast<uInt>(packed[i].size());
+        z.next_out = reinterpret_cast<Bytef*>(unpacked[i].data());
+        z.avail_out = static_cast<uInt>(unpacked[i].size());
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END) std::fprintf(stderr, "inflate failed: %s\n", paths[i].c_str());
+        inflateEnd(&z);
+    }
+    const double inflateSeconds = seconds(start);
+
+    start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string path = out + paths[i].substr(folder.size());
+        for (std::size_t at = out.size() + 1; at < path.size(); ++at)
+            if (path[at] == '\\') CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD put = 0;
+        WriteFile(h, unpacked[i].data(), static_cast<DWORD>(unpacked[i].size()), &put, nullptr);
+        FILETIME t{};
+        GetSystemTimeAsFileTime(&t);
+        SetFileTime(h, nullptr, nullptr, &t);
+        CloseHandle(h);
+    }
+    const double writeSeconds = seconds(start);
+    std::printf("zlib files=%zu mib=%.1f deflate_seconds=%.3f inflate_seconds=%.3f write_seconds=%.3f\n",
+                paths.size(), total / 1048576, deflateSeconds, inflateSeconds, writeSeconds);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if ((mode != "backup" && mode != "restore" && mode != "zlib") || (mode == "zlib" && argc < 4)) {
+        std::fprintf(stderr, "usage: backup_bench backup|restore FOLDER | zlib FOLDER OUT\n");
+        return 2;
+    }
+    try {
+        const std::string folder = argv[2];
+        if (mode == "zlib") return zlibAlone(folder, argv[3]);
+        InstallState state;
+        QuietHost host(folder);
+        const auto start = std::chrono::steady_clock::now();
+        if (mode == "backup")
+            backupRun(state, host, folder);
+        else
+            restoreRun(state, host);
+        std::printf("%s seconds=%.3f lines=%zu\n", mode.c_str(), seconds(start), state.log.size());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "backup_bench: %s\n", e.what());
+        return 1;
+    }
+}
