@@ -9,6 +9,10 @@ if [ -z "$build_dir" ]; then
   # The program lives somewhere below the build tree; its top holds CMakeCache.txt.
   d=$(cd "$(dirname "$prog")" && pwd)
   while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+  if [ ! -f "$d/CMakeCache.txt" ]; then
+    echo "wine-run: $prog is not in a build tree; set VANTRIM_BUILD_DIR to the tree whose prefix to use" >&2
+    exit 2
+  fi
   build_dir=$d
 fi
 export WINEPREFIX="$build_dir/wineprefix"
