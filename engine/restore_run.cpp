@@ -34,6 +34,7 @@ void ensureFolderOf(const std::string& name) {
 
 void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStream& buffer) {
     const BackupRecordHeader record = readBackupRecordHeader(archive);
+    std::int32_t code = 0;
     if (record.compressedSize > 0) {
         readBackupRecordData(archive, record.compressedSize, buffer);
         ensureFolderOf(record.name);
@@ -42,12 +43,14 @@ void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStrea
         // A longer file that was there keeps no bytes of its own after the restored content.
         endFileHere(file);
         restoreProgressLine(state, host, record.name, record.compressedSize, file.size());
+        // The stamp is set through the handle that wrote the file, which is not opened again.
+        code = setFileStamp(file, record.stamp);
     } else {
         ensureFolderOf(record.name);
-        const FileStream created(record.name, OpenMode::Create);
+        FileStream created(record.name, OpenMode::Create);
+        code = setFileStamp(created, record.stamp);
     }
-    if (const std::int32_t code = setFileStamp(record.name, record.stamp); code != 0)
-        throw Error(kStampFailed + std::to_string(code));
+    if (code != 0) throw Error(kStampFailed + std::to_string(code));
 }
 
 // False when the user keeps the folder or it could not be erased: the run then stops.

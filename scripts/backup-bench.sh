@@ -41,7 +41,11 @@ tree=$(winpath "$work/tree")
 "$run" "$bench" zlib "$tree" "$(winpath "$work/out-write")" | tee "$work/zlib.txt"
 rm -rf "$work/out-write"
 "$run" "$bench" backup "$tree" | tee "$work/backup.txt"
+# The restore goes into an absent folder: erasing the old folder is the shell's work, not the
+# restore's, and is left out of the comparison.
+mv "$work/tree" "$work/tree.old"
 "$run" "$bench" restore "$tree" | tee "$work/restore.txt"
+rm -rf "$work/tree.old"
 [ "$(digest)" = "$before" ] && echo "restored tree equals the generated one" || { echo "restored tree DIFFERS"; exit 1; }
 rm -f "$build"/wineprefix/drive_c/VantrimBackup*.vtb
 python3 - "$work" <<'PY'
