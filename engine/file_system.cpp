@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "base/unique_resource.h"
+#include "engine/find_handle.h"
 #include "engine/folder_part.h"
 #include "formats/error.h"
 
@@ -10,10 +10,6 @@ namespace vantrim {
 namespace {
 
 constexpr const char* kUnableToCreateDirectory = "Unable to create directory";
-
-void closeFind(HANDLE search) noexcept { FindClose(search); }
-HANDLE invalidFind() noexcept { return INVALID_HANDLE_VALUE; }
-using UniqueFindHandle = UniqueResource<HANDLE, closeFind, invalidFind>;
 
 } // namespace
 

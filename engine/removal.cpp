@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "base/unique_resource.h"
+#include "engine/find_handle.h"
 #include "engine/path_safety.h"
 #include "engine/step_log.h"
 #include "formats/fields.h"
@@ -13,15 +13,11 @@
 namespace vantrim {
 namespace {
 
-void closeFind(HANDLE h) noexcept { FindClose(h); }
-HANDLE noFind() noexcept { return INVALID_HANDLE_VALUE; }
-using UniqueFind = UniqueResource<HANDLE, closeFind, noFind>;
-
 // Searches with every attribute allowed: hidden and system files, folders, "." and "..".
 std::vector<std::string> matchingNames(const std::string& mask, bool& found) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
-    const UniqueFind find(FindFirstFileA(mask.c_str(), &data));
+    const UniqueFindHandle find(FindFirstFileA(mask.c_str(), &data));
     found = static_cast<bool>(find);
     if (!found) return names;
     do names.emplace_back(data.cFileName);
