@@ -8,7 +8,7 @@
 #include "engine/file_system.h"
 #include "engine/removal.h"
 #include "engine/shortcut.h"
-#include "engine/special_folders.h"
+#include "engine/shell_folders.h"
 #include "engine/step_log.h"
 #include "formats/deflate.h"
 #include "formats/error.h"

@@ -14,27 +14,7 @@ bench="$build/bench/windows/backup_bench.exe"
 winpath() { echo "Z:${1//\//\\}"; }
 
 rm -rf "$work" && mkdir -p "$work"
-python3 - "$work/tree" "$total_mb" "$files" <<'PY'
-import os, random, sys
-root, total, count = sys.argv[1], int(sys.argv[2]) << 20, int(sys.argv[3])
-r = random.Random(1)
-weights = [r.paretovariate(1.2) for _ in range(count)]
-scale = total / sum(weights)
-words = b"stowage ballast draught trim heel deadweight container bulk tanker ferry hatch "
-for i, w in enumerate(weights):
-    size = max(1, int(w * scale))
-    folder = os.path.join(root, f"dir{i % 40:02d}", f"sub{i % 7}")
-    os.makedirs(folder, exist_ok=True)
-    kind = i % 3
-    if kind == 0:
-        data = r.randbytes(size)
-    elif kind == 1:
-        data = (words * (size // len(words) + 1))[:size]
-    else:
-        data = bytes(size // 2) + r.randbytes(size - size // 2)
-    with open(os.path.join(folder, f"file{i:05d}.bin"), "wb") as f:
-        f.write(data)
-PY
+python3 "$root/scripts/make-bench-tree.py" "$work/tree" "$total_mb" "$files"
 digest() { (cd "$work/tree" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum); }
 before=$(digest)
 tree=$(winpath "$work/tree")

@@ -16,28 +16,7 @@ winpath() { echo "Z:${1//\//\\}"; }
 rm -rf "$work/out-write" "$work/out-install"
 if [ ! -f "$work/SetupData.vtz" ] || [ "$(cat "$work/made-with" 2>/dev/null)" != "$total_mb $files" ]; then
 rm -rf "$work" && mkdir -p "$work/product"
-python3 - "$work/product" "$total_mb" "$files" <<'PY'
-import os, random, sys
-root, total, count = sys.argv[1], int(sys.argv[2]) << 20, int(sys.argv[3])
-r = random.Random(1)
-# Sizes: most files small, a few large, adding up to the total.
-weights = [r.paretovariate(1.2) for _ in range(count)]
-scale = total / sum(weights)
-words = b"stowage ballast draught trim heel deadweight container bulk tanker ferry hatch "
-for i, w in enumerate(weights):
-    size = max(1, int(w * scale))
-    folder = os.path.join(root, f"dir{i % 40:02d}", f"sub{i % 7}")
-    os.makedirs(folder, exist_ok=True)
-    kind = i % 3
-    if kind == 0:
-        data = r.randbytes(size)
-    elif kind == 1:
-        data = (words * (size // len(words) + 1))[:size]
-    else:
-        data = bytes(size // 2) + r.randbytes(size - size // 2)
-    with open(os.path.join(folder, f"file{i:05d}.bin"), "wb") as f:
-        f.write(data)
-PY
+python3 "$root/scripts/make-bench-tree.py" "$work/product" "$total_mb" "$files"
 printf 'ship = Bench\nfolder = C:\\Bench\nprogram = dir00\\sub0\\file00000.bin\nshortcut = Bench\npacing = 0\nsource = product\n' \
   > "$work/bench.manifest"
 "$vtzpack" build "$work/bench.manifest" -o "$work/SetupData.vtz"

@@ -16,40 +16,13 @@
 
 #include "engine/backup_run.h"
 #include "engine/file_enumeration.h"
-#include "engine/host.h"
+#include "bench/windows/quiet_host.h"
 #include "engine/install_state.h"
 #include "engine/restore.h"
 
 using namespace vantrim;
 
 namespace {
-
-class QuietHost : public Host {
-public:
-    explicit QuietHost(std::string folder) : folder_(std::move(folder)) {}
-    void status(const std::string&) override {}
-    void pumpMessages() override {}
-    void waitForMessages(std::chrono::milliseconds) override {}
-    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-    void notice(const std::string& text) override { std::fprintf(stderr, "notice: %s\n", text.c_str()); }
-    // Yes to erasing the folder; No to viewing the log.
-    int question(const std::string& text) override { return text.rfind("WARNING", 0) == 0 ? kResultYes : kResultNo; }
-    OverwriteAnswer askOverwrite(const std::string&, std::uint32_t) override { return {}; }
-    void showLog() override {}
-    void setProgressPosition(std::int64_t) override {}
-    void setProgressMin(std::int64_t) override {}
-    void setProgressMax(std::int64_t) override {}
-    void stepProgress() override {}
-    void setCursor(Cursor) override {}
-    void setInstallCaption(const std::string&) override {}
-    void resetRunningLabelColour() override {}
-    void showRestoreButton(bool) override {}
-    std::string folderText() override { return folder_; }
-    bool backupTicked() override { return true; }
-
-private:
-    std::string folder_;
-};
 
 std::string readAll(const std::string& path) {
     std::string data;
@@ -134,7 +107,7 @@ int main(int argc, char** argv) {
         const std::string folder = argv[2];
         if (mode == "zlib") return zlibAlone(folder, argv[3]);
         InstallState state;
-        QuietHost host(folder);
+        QuietHost host(folder, true);
         const auto start = std::chrono::steady_clock::now();
         if (mode == "backup")
             backupRun(state, host, folder);

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/host.h"
+#include "bench/windows/quiet_host.h"
 #include "engine/install_run.h"
 #include "engine/install_state.h"
 #include "formats/fields.h"
@@ -21,28 +21,6 @@
 using namespace vantrim;
 
 namespace {
-
-class QuietHost : public Host {
-public:
-    void status(const std::string&) override {}
-    void pumpMessages() override {}
-    void waitForMessages(std::chrono::milliseconds timeout) override { Sleep(static_cast<DWORD>(timeout.count())); }
-    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-    void notice(const std::string& text) override { std::fprintf(stderr, "notice: %s\n", text.c_str()); }
-    int question(const std::string&) override { return kResultNo; }
-    OverwriteAnswer askOverwrite(const std::string&, std::uint32_t) override { return {kResultYes, false}; }
-    void showLog() override {}
-    void setProgressPosition(std::int64_t) override {}
-    void setProgressMin(std::int64_t) override {}
-    void setProgressMax(std::int64_t) override {}
-    void stepProgress() override {}
-    void setCursor(Cursor) override {}
-    void setInstallCaption(const std::string&) override {}
-    void resetRunningLabelColour() override {}
-    void showRestoreButton(bool) override {}
-    std::string folderText() override { return {}; }
-    bool backupTicked() override { return false; }
-};
 
 void inflatePackage(const std::string& path, MemoryStream& cabinet) {
     FileStream package(path, OpenMode::Read);
@@ -89,7 +67,7 @@ int main(int argc, char** argv) {
         if (mode == "install") {
             InstallState state;
             state.installFolder = argv[3];
-            QuietHost host;
+            QuietHost host("", false);
             InstallOptions options{.desktopFolder = [] { return std::string(); }};
             if (!installRun(package, state, host, options)) return 1;
         } else if (mode == "inflate") {
