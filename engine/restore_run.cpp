@@ -38,11 +38,12 @@ void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStrea
     if (record.compressedSize > 0) {
         readBackupRecordData(archive, record.compressedSize, buffer);
         ensureFolderOf(record.name);
-        FileStream file(record.name, fileExists(record.name) ? OpenMode::Update : OpenMode::Create);
+        const bool existed = fileExists(record.name);
+        FileStream file(record.name, existed ? OpenMode::Update : OpenMode::Create);
         inflateWholeStream(buffer, file);
         // A longer file that was there keeps no bytes of its own after the restored content.
-        endFileHere(file);
-        restoreProgressLine(state, host, record.name, record.compressedSize, file.size());
+        if (existed) endFileHere(file);
+        restoreProgressLine(state, host, record.name, record.compressedSize, file.position());
         // The stamp is set through the handle that wrote the file, which is not opened again.
         code = setFileStamp(file, record.stamp);
     } else {
