@@ -27,17 +27,21 @@ constexpr const char* kRestoreDone =
     "Restore operation completed. Do you wish to view the log generated during restore?";
 constexpr const char* kStampFailed = "Unable to set FileAge .. Errorcode = ";
 
-void ensureFolderOf(const std::string& name) {
+// Records of one folder follow each other, so the folder of the previous record is known to
+// be there and is not looked up again.
+void ensureFolderOf(const std::string& name, std::string& knownFolder) {
     const std::string folder = folderPart(name);
+    if (folder == knownFolder) return;
     if (!folder.empty() && !folderExists(folder)) forceFolders(folder);
+    knownFolder = folder;
 }
 
-void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStream& buffer) {
+void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStream& buffer, std::string& knownFolder) {
     const BackupRecordHeader record = readBackupRecordHeader(archive);
     std::int32_t code = 0;
     if (record.compressedSize > 0) {
         readBackupRecordData(archive, record.compressedSize, buffer);
-        ensureFolderOf(record.name);
+        ensureFolderOf(record.name, knownFolder);
         const bool existed = fileExists(record.name);
         FileStream file(record.name, existed ? OpenMode::Update : OpenMode::Create);
         inflateWholeStream(buffer, file);
@@ -47,7 +51,7 @@ void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStrea
         // The stamp is set through the handle that wrote the file, which is not opened again.
         code = setFileStamp(file, record.stamp);
     } else {
-        ensureFolderOf(record.name);
+        ensureFolderOf(record.name, knownFolder);
         FileStream created(record.name, OpenMode::Create);
         code = setFileStamp(created, record.stamp);
     }
@@ -75,7 +79,8 @@ bool restoreFromArchive(InstallState& state, Host& host) {
     archive.seek(firstRecord);
     if (!clearTheWay(state, host, folder)) return false;
     MemoryStream buffer;
-    while (archive.position() < archive.size()) restoreRecord(state, host, archive, buffer);
+    std::string knownFolder;
+    while (archive.position() < archive.size()) restoreRecord(state, host, archive, buffer, knownFolder);
     return true;
 }
 
