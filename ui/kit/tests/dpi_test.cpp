@@ -79,5 +79,35 @@ TEST(Dpi, At144DpiEveryPositionSizeAndFontIsHalfAsLargeAgain) {
     EXPECT_EQ(clientSize(form.body().handle()).cx, 200);
 }
 
+TEST(Dpi, PositionsSizesAndFontsAtTheCommonScales) {
+    const struct {
+        int dpi;
+        RECT button;   // left, top, width, height in the body
+        LONG buttonFont, formFont;
+        SIZE body;
+    } cases[] = {
+        {120, {13, 25, 95, 33}, -20, -14, {250, 125}},
+        {144, {15, 30, 114, 39}, -24, -17, {300, 150}},
+        {192, {20, 40, 152, 52}, -32, -22, {400, 200}},
+    };
+    Application app;
+    Form form({.clientWidth = 200, .clientHeight = 100, .font = {"Tahoma", 11}});
+    Button button(form.body(), {.text = "Install", .place = {.bounds = {10, 20, 76, 26}}, .font = Font{"Verdana", 16}});
+    Label label(form.body(), {.text = "Progress ...", .place = {.bounds = {8, 60}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        changeDpi(form, c.dpi);
+        const RECT r = rectIn(button.handle(), form.body().handle());
+        EXPECT_EQ(r.left, c.button.left);
+        EXPECT_EQ(r.top, c.button.top);
+        EXPECT_EQ(r.right - r.left, c.button.right);
+        EXPECT_EQ(r.bottom - r.top, c.button.bottom);
+        EXPECT_EQ(fontHeight(button.handle()), c.buttonFont);
+        EXPECT_EQ(fontHeight(label.handle()), c.formFont);
+        EXPECT_EQ(clientSize(form.body().handle()).cx, c.body.cx);
+        EXPECT_EQ(clientSize(form.body().handle()).cy, c.body.cy);
+    }
+}
+
 } // namespace
 } // namespace vantrim::kit
