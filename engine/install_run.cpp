@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/unique_resource.h"
@@ -110,7 +111,9 @@ void InstallRun::installEntry(Stream& cabinet) {
     } else {
         MemoryStream& data = entryData_;
         data.truncate();
-        data.reserve(size);
+        // A package cut short announces more than it holds: that is a read error, not a reason
+        // to reserve the memory.
+        data.reserve(std::min<std::int64_t>(size, cabinet.remaining()));
         copyRawBytes(data, cabinet, size);
         bool yesThisFile = false;
         if (action == kAsk) {

@@ -243,6 +243,11 @@ TEST_F(InstallRunTest, CutAndCorruptPackages) {
          false, nullptr},
         {"cut inside the last entry's data", [&] { writeRawPackage(whole.substr(0, lastDataEnd - 4)); }, "Stream read error",
          false, "first"},
+        {"last entry announcing 2.25 GiB", [&] {
+             std::string cabinet = whole.substr(0, lastDataEnd);
+             cabinet.replace(lastDataEnd - 10 - 4, 4, std::string("\0\0\0\x90", 4));
+             writeRawPackage(cabinet);
+         }, "Stream read error", false, "first"},
         {"package file cut in its head", [&] {
              MemoryStream out;
              writeU32(out, 10);
