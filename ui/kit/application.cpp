@@ -97,4 +97,10 @@ Application::BusyCursor::~BusyCursor() {
     if (!theApplication || !theApplication->busy()) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }
 
+bool Application::showBusyCursor() {
+    if (!current() || !current()->busy()) return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    return true;
+}
+
 } // namespace vantrim::kit

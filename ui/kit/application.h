@@ -56,6 +56,8 @@ public:
         ~BusyCursor();
     };
     bool busy() const { return busyCount_ > 0; }
+    // For WM_SETCURSOR: sets the hourglass and answers true while the program is busy.
+    static bool showBusyCursor();
 
 private:
     std::string title_;

@@ -149,10 +149,7 @@ LRESULT Control::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     case WM_SETCURSOR:
-        if (Application::current() && Application::current()->busy()) {
-            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-            return TRUE;
-        }
+        if (Application::showBusyCursor()) return TRUE;
         break;
     }
     return Window::handleMessage(message, wParam, lParam);

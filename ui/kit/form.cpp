@@ -423,10 +423,7 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SETCURSOR:
-        if (Application::current() && Application::current()->busy()) {
-            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-            return TRUE;
-        }
+        if (Application::showBusyCursor()) return TRUE;
         break;
     }
     return Window::handleMessage(message, wParam, lParam);

@@ -2,6 +2,18 @@
 
 namespace vantrim::kit {
 
+HBITMAP createPixelBitmap(HDC reference, int width, int height, void** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;   // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* ignored = nullptr;
+    return CreateDIBSection(reference, &info, DIB_RGB_COLORS, bits ? bits : &ignored, nullptr, 0);
+}
+
 DoubleBuffer::DoubleBuffer(HDC target, const RECT& area) : target_(target), area_(area) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
@@ -9,15 +21,7 @@ DoubleBuffer::DoubleBuffer(HDC target, const RECT& area) : target_(target), area
     memory_.reset(CreateCompatibleDC(target));
     // A DIB section, not a device bitmap: text drawn into it is laid out by the same font
     // engine that measured it, on every system.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    bitmap_.reset(CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bitmap_.reset(createPixelBitmap(target, width, height, nullptr));
     if (!memory_ || !bitmap_) {
         // Out of GDI memory: paint straight onto the target rather than not at all.
         memory_.reset();

@@ -22,6 +22,9 @@ using UniqueMemoryDc = UniqueResource<HDC, deleteMemoryDc>;
 using UniqueWindow = UniqueResource<HWND, destroyWindowHandle>;
 using UniqueIcon = UniqueResource<HICON, destroyIconHandle>;
 
+// A top-down 32-bit DIB section (its pixels in *bits when asked for), or nullptr.
+HBITMAP createPixelBitmap(HDC reference, int width, int height, void** bits);
+
 // A DC from GetDC (or GetWindowDC: frame included), given back to its window on every path.
 class WindowDc {
 public:

@@ -13,15 +13,8 @@ namespace {
 // A top-down 32-bit bitmap whose pixels the program reads and writes directly.
 struct PixelBuffer {
     PixelBuffer(HDC reference, int width, int height) : width(width), height(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        bitmap.reset(CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        bitmap.reset(createPixelBitmap(reference, width, height, &bits));
         pixels = static_cast<uint32_t*>(bits);
         dc.reset(CreateCompatibleDC(reference));
     }
