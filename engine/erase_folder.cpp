@@ -1,14 +1,15 @@
 #include "engine/erase_folder.h"
 
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstring>
 
+#include "engine/errors.h"
+
 namespace vantrim {
 namespace {
-
-constexpr const char* kErrorPrefix = "ERROR: ";
 
 // The shell reads a list of names, each ended by a zero byte and the list by another one.
 constexpr std::size_t kSourceBufferSize = 261;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/unique_resource.h"
+#include "engine/errors.h"
 #include "engine/file_system.h"
 #include "engine/removal.h"
 #include "engine/shortcut.h"
@@ -23,10 +24,7 @@ namespace vantrim {
 namespace {
 
 constexpr const char* kCabinetEmpty = "The cabinet file seems to be empty";
-constexpr const char* kStampFailed = "Unable to set FileAge .. Errorcode = ";
 constexpr const char* kInstallAgain = "Install again";
-constexpr const char* kErrorNotice = "ERROR: ";
-constexpr const char* kErrorLine = " ERROR: ";
 constexpr std::uint32_t kActionMask = 0xFF;
 
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3, kNever = 4 };
@@ -179,8 +177,7 @@ void InstallRun::writeEmptyFile(const std::string& target, const std::string& na
         FileStream file(target, OpenMode::Create);
         log(" Allocated empty file " + name);
     }
-    if (const std::int32_t result = setFileStamp(target, stamp); result != 0)
-        throw Error(kStampFailed + std::to_string(result));
+    requireStampSet(setFileStamp(target, stamp));
 }
 
 // Saves the data over any file of that name and gives it its stamp. The stamp is set on the
@@ -192,7 +189,7 @@ void InstallRun::writeFile(MemoryStream& data, const std::string& target, std::u
         writeWholeStream(file, data);
         result = setFileStamp(file, stamp);
     }
-    if (result != 0) throw Error(kStampFailed + std::to_string(result));
+    requireStampSet(result);
 }
 
 // The existing file becomes target + ".bak", replacing an older ".bak"; when that cannot be
@@ -254,8 +251,8 @@ bool installRun(const std::string& packagePath, InstallState& state, Host& host,
         }
     }
     if (!failure) return true;
-    host.notice(kErrorNotice + *failure);
-    logStep(state, host, kErrorLine + *failure);
+    host.notice(kErrorPrefix + *failure);
+    logStep(state, host, " " + (kErrorPrefix + *failure));
     return false;
 }
 

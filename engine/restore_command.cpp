@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/backup_date.h"
+#include "engine/errors.h"
 #include "engine/install_command.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
@@ -10,7 +11,6 @@
 namespace vantrim {
 namespace {
 
-constexpr const char* kErrorLine = "ERROR: ";
 // Each separator is a line feed, a line feed and a carriage return.
 constexpr const char* kConfirmMadeFor = "Existing backup was made for \"";
 constexpr const char* kConfirmCreatedOn = "\".\n\n\rThe backup was created on ";
@@ -31,7 +31,7 @@ void restoreCommand(InstallState& state, Host& host) {
         FileStream archive(refreshArchivePath(host), OpenMode::Read);
         folder = readString(archive);
     } catch (const std::exception& e) {
-        state.log.push_back(kErrorLine + std::string(e.what()));
+        state.log.push_back(kErrorPrefix + std::string(e.what()));
     }
     if (folder.empty()) return;
     const std::string text = kConfirmMadeFor + folder + kConfirmCreatedOn + date + kConfirmWarning + folder +

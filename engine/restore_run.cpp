@@ -3,6 +3,7 @@
 #include "base/unique_resource.h"
 #include "engine/backup_check.h"
 #include "engine/erase_folder.h"
+#include "engine/errors.h"
 #include "engine/file_end.h"
 #include "engine/file_system.h"
 #include "engine/folder_part.h"
@@ -25,7 +26,6 @@ constexpr const char* kEraseFailedEnd =
     "\". You should remove it manually, and then restart this restore-operation. Cannot continue.";
 constexpr const char* kRestoreDone =
     "Restore operation completed. Do you wish to view the log generated during restore?";
-constexpr const char* kStampFailed = "Unable to set FileAge .. Errorcode = ";
 
 // Records of one folder follow each other, so the folder of the previous record is known to
 // be there and is not looked up again.
@@ -55,7 +55,7 @@ void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStrea
         FileStream created(record.name, OpenMode::Create);
         code = setFileStamp(created, record.stamp);
     }
-    if (code != 0) throw Error(kStampFailed + std::to_string(code));
+    requireStampSet(code);
 }
 
 // False when the user keeps the folder or it could not be erased: the run then stops.
