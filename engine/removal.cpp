@@ -7,7 +7,6 @@
 #include "engine/find_handle.h"
 #include "engine/path_safety.h"
 #include "engine/step_log.h"
-#include "formats/fields.h"
 #include "formats/package.h"
 
 namespace vantrim {
@@ -61,18 +60,13 @@ void removeMatchingFiles(InstallState& state, Host& host, const std::string& fol
 }
 
 void removalPrePass(Stream& cabinet, InstallState& state, Host& host) {
-    cabinet.seek(0);
-    const CabinetHeader header = readCabinetHeader(cabinet);
-    requireSafePath("shortcut name", header.shortcut);
-    const auto count = static_cast<std::int32_t>(header.entryCount);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const EntryHeader entry = readEntryHeader(cabinet);
-        skipBytes(cabinet, entry.size);
-        requireSafePath("entry folder", entry.folder);
-        requireSafePath("file name", entry.name);
-    }
-    std::vector<std::string> removal;
-    while (cabinet.position() < cabinet.size()) removal.push_back(readString(cabinet));
+    const std::vector<std::string> removal = readRemovalList(
+        cabinet, {.onHeader = [](const CabinetHeader& header) { requireSafePath("shortcut name", header.shortcut); },
+                  .onEntry =
+                      [](const EntryHeader& entry) {
+                          requireSafePath("entry folder", entry.folder);
+                          requireSafePath("file name", entry.name);
+                      }});
     for (const std::string& text : removal) requireSafePath("removal string", text);
 
     for (const std::string& text : removal)

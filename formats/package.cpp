@@ -42,10 +42,16 @@ EntryHeader readEntryHeader(Stream& cabinet) {
     return entry;
 }
 
-std::vector<std::string> readRemovalList(Stream& cabinet) {
+std::vector<std::string> readRemovalList(Stream& cabinet, const CabinetVisitor& visitor) {
     cabinet.seek(0);
     const CabinetHeader header = readCabinetHeader(cabinet);
-    for (std::uint32_t i = 0; i < header.entryCount; ++i) skipBytes(cabinet, readEntryHeader(cabinet).size);
+    if (visitor.onHeader) visitor.onHeader(header);
+    const auto count = static_cast<std::int32_t>(header.entryCount);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const EntryHeader entry = readEntryHeader(cabinet);
+        skipBytes(cabinet, entry.size);
+        if (visitor.onEntry) visitor.onEntry(entry);
+    }
     std::vector<std::string> removal;
     while (cabinet.position() < cabinet.size()) removal.push_back(readString(cabinet));
     return removal;

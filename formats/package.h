@@ -4,6 +4,7 @@
 // cabinet holds the main program path, the pacing value, the shortcut name, the file entries
 // and, up to its end, the removal list.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,16 @@ void inflateCabinet(Stream& package, MemoryStream& cabinet);
 CabinetHeader readCabinetHeader(Stream& cabinet);
 // The fields of an entry up to its data, which follows at the stream's position.
 EntryHeader readEntryHeader(Stream& cabinet);
+// What the first walk shows its caller on the way, so that it can check each part.
+struct CabinetVisitor {
+    std::function<void(const CabinetHeader&)> onHeader;
+    std::function<void(const EntryHeader&)> onEntry;
+};
+
 // The first walk: from the cabinet's start, past the header and every entry's data without
-// reading it, then the string fields up to the end. Nothing is returned before all are read.
-std::vector<std::string> readRemovalList(Stream& cabinet);
+// reading it (the entry count taken as signed), then the string fields up to the end. Nothing
+// is returned before all are read.
+std::vector<std::string> readRemovalList(Stream& cabinet, const CabinetVisitor& visitor = {});
 
 // The desktop link's file name: the shortcut name's extension (from its last dot on) replaced
 // by ".lnk", or ".lnk" appended when it has none.
