@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup_run.h"
-#include "engine/file_enumeration.h"
+#include "engine/backup/backup_run.h"
+#include "engine/backup/file_enumeration.h"
 #include "bench/windows/quiet_host.h"
 #include "engine/install_state.h"
-#include "engine/restore.h"
+#include "engine/backup/restore.h"
 
 using namespace vantrim;
 

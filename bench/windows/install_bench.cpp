@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/windows/quiet_host.h"
-#include "engine/install_run.h"
+#include "engine/install/install_run.h"
 #include "engine/install_state.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/backup_run.h"
-#include "engine/install_command.h"
+#include "engine/backup/backup_run.h"
+#include "engine/install/install_command.h"
 #include "engine/tests/backup_fixture.h"
 #include "formats/error.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "engine/erase_folder.h"
+#include "engine/shell/erase_folder.h"
 #include "formats/error.h"
 #include "formats/tests/temp_folder.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "engine/file_system.h"
-#include "engine/folder_part.h"
+#include "engine/shell/file_system.h"
+#include "engine/shell/folder_part.h"
 #include "formats/error.h"
 #include "formats/tests/temp_folder.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "engine/folder_macros.h"
+#include "engine/shell/folder_macros.h"
 #include "engine/tests/redirected_shell_folders.h"
 #include "formats/tests/temp_folder.h"
 

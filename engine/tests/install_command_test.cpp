@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/install_command.h"
+#include "engine/install/install_command.h"
 #include "engine/tests/install_fixture.h"
 
 namespace vantrim::testing {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "engine/install_run.h"
+#include "engine/install/install_run.h"
 #include "engine/install_state.h"
 #include "engine/tests/scripted_host.h"
 #include "formats/memory_stream.h"

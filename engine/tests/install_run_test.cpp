@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "engine/path_safety.h"
+#include "engine/install/path_safety.h"
 #include "engine/tests/install_fixture.h"
 #include "formats/deflate.h"
 #include "formats/error.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "engine/os_version.h"
+#include "engine/shell/os_version.h"
 
 namespace vantrim {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/removal.h"
+#include "engine/install/removal.h"
 #include "engine/tests/install_fixture.h"
 
 namespace vantrim::testing {

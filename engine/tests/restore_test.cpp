@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/backup_date.h"
-#include "engine/restore.h"
+#include "engine/backup/backup_date.h"
+#include "engine/backup/restore.h"
 #include "engine/tests/backup_fixture.h"
 #include "formats/error.h"
 #include "formats/fields.h"

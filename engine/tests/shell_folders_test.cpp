@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "engine/shell_folders.h"
+#include "engine/shell/shell_folders.h"
 #include "formats/error.h"
 
 namespace vantrim {

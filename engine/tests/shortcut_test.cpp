@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "engine/com_ptr.h"
-#include "engine/shortcut.h"
+#include "engine/shell/com_ptr.h"
+#include "engine/shell/shortcut.h"
 #include "formats/error.h"
 #include "formats/tests/temp_folder.h"
 #include "formats/win32/system_error.h"

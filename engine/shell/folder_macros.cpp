@@ -1,4 +1,4 @@
-#include "engine/folder_macros.h"
+#include "engine/shell/folder_macros.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,4 +1,4 @@
-#include "engine/shortcut.h"
+#include "engine/shell/shortcut.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/com_ptr.h"
-#include "engine/folder_part.h"
+#include "engine/shell/com_ptr.h"
+#include "engine/shell/folder_part.h"
 #include "formats/error.h"
 #include "formats/win32/system_error.h"
 

@@ -1,4 +1,4 @@
-#include "engine/folder_part.h"
+#include "engine/shell/folder_part.h"
 
 namespace vantrim {
 

@@ -1,6 +1,6 @@
-#include "engine/backup_check.h"
+#include "engine/backup/backup_check.h"
 
-#include "engine/path_safety.h"
+#include "engine/install/path_safety.h"
 #include "formats/backup_archive.h"
 #include "formats/discard_stream.h"
 #include "formats/error.h"

@@ -1,12 +1,12 @@
-#include "engine/backup_run.h"
+#include "engine/backup/backup_run.h"
 
 #include <vector>
 
 #include "base/unique_resource.h"
-#include "engine/file_enumeration.h"
-#include "engine/file_system.h"
-#include "engine/install_command.h"
-#include "engine/replacing_file.h"
+#include "engine/backup/file_enumeration.h"
+#include "engine/shell/file_system.h"
+#include "engine/install/install_command.h"
+#include "engine/backup/replacing_file.h"
 #include "formats/backup_archive.h"
 #include "formats/deflate.h"
 #include "formats/error.h"

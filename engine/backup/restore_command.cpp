@@ -1,10 +1,10 @@
-#include "engine/restore.h"
+#include "engine/backup/restore.h"
 
 #include <exception>
 
-#include "engine/backup_date.h"
+#include "engine/backup/backup_date.h"
 #include "engine/errors.h"
-#include "engine/install_command.h"
+#include "engine/install/install_command.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
 

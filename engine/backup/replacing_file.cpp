@@ -1,4 +1,4 @@
-#include "engine/replacing_file.h"
+#include "engine/backup/replacing_file.h"
 
 #include <windows.h>
 

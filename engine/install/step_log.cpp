@@ -1,4 +1,4 @@
-#include "engine/step_log.h"
+#include "engine/install/step_log.h"
 
 namespace vantrim {
 

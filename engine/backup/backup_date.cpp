@@ -1,4 +1,4 @@
-#include "engine/backup_date.h"
+#include "engine/backup/backup_date.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
-#include "engine/removal.h"
+#include "engine/install/removal.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "engine/find_handle.h"
-#include "engine/path_safety.h"
-#include "engine/step_log.h"
+#include "engine/shell/find_handle.h"
+#include "engine/install/path_safety.h"
+#include "engine/install/step_log.h"
 #include "formats/package.h"
 
 namespace vantrim {

@@ -1,9 +1,9 @@
-#include "engine/file_enumeration.h"
+#include "engine/backup/file_enumeration.h"
 
 #include <windows.h>
 
-#include "engine/file_system.h"
-#include "engine/find_handle.h"
+#include "engine/shell/file_system.h"
+#include "engine/shell/find_handle.h"
 
 namespace vantrim {
 namespace {

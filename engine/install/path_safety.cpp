@@ -1,4 +1,4 @@
-#include "engine/path_safety.h"
+#include "engine/install/path_safety.h"
 
 #include "formats/error.h"
 

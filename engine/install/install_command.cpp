@@ -1,9 +1,9 @@
-#include "engine/install_command.h"
+#include "engine/install/install_command.h"
 
-#include "engine/backup_run.h"
-#include "engine/file_system.h"
-#include "engine/folder_macros.h"
-#include "engine/os_version.h"
+#include "engine/backup/backup_run.h"
+#include "engine/shell/file_system.h"
+#include "engine/shell/folder_macros.h"
+#include "engine/shell/os_version.h"
 #include "formats/archive_name.h"
 #include "formats/package.h"
 

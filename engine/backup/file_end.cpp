@@ -1,4 +1,4 @@
-#include "engine/file_end.h"
+#include "engine/backup/file_end.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "engine/file_system.h"
+#include "engine/shell/file_system.h"
 
 #include <windows.h>
 
-#include "engine/find_handle.h"
-#include "engine/folder_part.h"
+#include "engine/shell/find_handle.h"
+#include "engine/shell/folder_part.h"
 #include "formats/error.h"
 
 namespace vantrim {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/host.h"
-#include "engine/install_run.h"
+#include "engine/install/install_run.h"
 #include "engine/install_state.h"
 
 namespace vantrim {

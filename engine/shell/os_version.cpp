@@ -1,4 +1,4 @@
-#include "engine/os_version.h"
+#include "engine/shell/os_version.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "engine/shell_folders.h"
+#include "engine/shell/shell_folders.h"
 
 #include <shlobj.h>
 
 #include "base/unique_resource.h"
-#include "engine/com_ptr.h"
+#include "engine/shell/com_ptr.h"
 #include "formats/error.h"
 
 namespace vantrim {

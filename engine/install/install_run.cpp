@@ -1,4 +1,4 @@
-#include "engine/install_run.h"
+#include "engine/install/install_run.h"
 
 #include <windows.h>
 
@@ -7,11 +7,11 @@
 
 #include "base/unique_resource.h"
 #include "engine/errors.h"
-#include "engine/file_system.h"
-#include "engine/removal.h"
-#include "engine/shortcut.h"
-#include "engine/shell_folders.h"
-#include "engine/step_log.h"
+#include "engine/shell/file_system.h"
+#include "engine/install/removal.h"
+#include "engine/shell/shortcut.h"
+#include "engine/shell/shell_folders.h"
+#include "engine/install/step_log.h"
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"

@@ -1,4 +1,4 @@
-#include "engine/erase_folder.h"
+#include "engine/shell/erase_folder.h"
 
 #include <windows.h>
 
