@@ -1,6 +1,6 @@
 #include "engine/backup/backup_check.h"
 
-#include "engine/install/path_safety.h"
+#include "formats/path_safety.h"
 #include "formats/backup_archive.h"
 #include "formats/discard_stream.h"
 #include "formats/error.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/shell/find_handle.h"
-#include "engine/install/path_safety.h"
+#include "formats/path_safety.h"
 #include "engine/install/step_log.h"
 #include "formats/package.h"
 

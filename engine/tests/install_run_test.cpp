@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "engine/install/path_safety.h"
 #include "engine/tests/install_fixture.h"
 #include "formats/deflate.h"
 #include "formats/error.h"
@@ -353,14 +352,6 @@ TEST_F(InstallRunTest, UnsafePathsFailTheRunBeforeAnythingIsTouched) {
         EXPECT_TRUE(exists("doomed.tmp"));
         EXPECT_FALSE(exists("first.txt"));
     }
-}
-
-TEST(PathSafety, SafeTextsStaySafe) {
-    for (const char* text : {"", "basefolder", "bin\\data", "\\*.tmp", "Data\\*.old", "console.txt", "COM10", "LPT0",
-                             "con-fig", "a.b.c", "...", ".\\x"})
-        EXPECT_FALSE(unsafePathReason(text).has_value()) << text;
-    for (const char* text : {"NUL", "aux.h", "x\\prn", "COM1.log", "con .txt", ".."})
-        EXPECT_TRUE(unsafePathReason(text).has_value()) << text;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "engine/install/path_safety.h"
+#include "formats/path_safety.h"
 
 #include "formats/error.h"
 

@@ -1,7 +1,8 @@
 #pragma once
-// Texts from a package that become paths below the install folder (entry folders, file names,
-// removal strings, the shortcut name) must not reach outside it. Windows takes "\" and "/"
-// alike as separators, so both split a text into components.
+// Texts from a package or a backup archive that become paths below a folder (entry folders,
+// file names, removal strings, the shortcut name, the names of backup records) must not reach
+// outside it. Windows takes "\" and "/" alike as separators, so both split a text into
+// components. The installer and the package tool share these rules.
 #include <optional>
 #include <string>
 #include <string_view>
