@@ -1,14 +1,41 @@
 #include "engine/backup/backup_check.h"
 
-#include "formats/path_safety.h"
+#include <unordered_set>
+
+#include "engine/backup/path_limits.h"
 #include "formats/backup_archive.h"
 #include "formats/discard_stream.h"
 #include "formats/error.h"
+#include "formats/path_safety.h"
 
 namespace vantrim {
 namespace {
 
 constexpr const char* kCannotRestore = "The backup archive cannot be restored: ";
+// Besides the colon (a drive or a stream, refused as unsafe), what Windows refuses in a name.
+// The backup writes names with backslashes only, so a "/" is refused as well: the restore
+// would make its folders by the backslashes alone.
+constexpr std::string_view kRefusedCharacters = "<>\"|?*/";
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Why the restore could not write a file of this name, which lies below the folder.
+std::optional<std::string> unwritableReason(const std::string& name) {
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 32) return "the name holds a control character";
+        if (kRefusedCharacters.find(c) != std::string_view::npos)
+            return "the name holds \"" + std::string(1, c) + "\", which no file name can hold";
+    }
+    if (name.back() == '\\') return "the name ends with a backslash";
+    if (name.size() > kLongestFilePath || name.rfind('\\') > kLongestFolderPath)
+        return "the name is longer than the system allows";
+    return std::nullopt;
+}
 
 class CheckingSink final : public BackupRecordSink {
 public:
@@ -20,13 +47,32 @@ public:
             throw Error("the name is not below the folder \"" + folder_ + "\"");
         if (const auto reason = unsafePathReason(std::string_view(header.name).substr(base_.size())))
             throw Error("the name leads outside the folder \"" + folder_ + "\" (" + *reason + ")");
+        if (const auto reason = unwritableReason(header.name)) throw Error(*reason);
+        requireFileAndFoldersApart(header.name);
         return discard_;
     }
 
 private:
+    // A file that a record writes cannot be a folder that another record's file needs, in
+    // either order; names differ in the case of the letters A to Z only when they are one.
+    void requireFileAndFoldersApart(const std::string& name) {
+        const std::string file = folded(name);
+        bool apart = !folders_.contains(file);
+        for (std::size_t cut = file.find('\\', base_.size()); apart && cut != std::string::npos;
+             cut = file.find('\\', cut + 1)) {
+            const std::string folder = file.substr(0, cut);
+            apart = !files_.contains(folder);
+            folders_.insert(folder);
+        }
+        if (!apart) throw Error("a file and a folder of the archive have the same name");
+        files_.insert(file);
+    }
+
     std::string folder_;
     std::string base_;
     DiscardStream discard_;
+    std::unordered_set<std::string> files_;
+    std::unordered_set<std::string> folders_;
 };
 
 } // namespace

@@ -10,8 +10,11 @@ namespace vantrim {
 // Reads every record from the archive's position to its end: each record's fields must be
 // there, its Deflate stream must decode (the bytes go nowhere), and its name must be the
 // folder text, a backslash unless the text ends with one, then a relative path with no ".."
-// component, no colon and no device name. Raises "The backup archive cannot be restored: "
-// + what is wrong and where; leaves the archive's position at its end.
+// component, no colon and no device name. The name must also be one that a file can have (no
+// control character, none of < > " | ? * /, no closing backslash, at most 259 characters, its
+// folder at most 247), and no record's file may stand where another record needs a folder.
+// Raises "The backup archive cannot be restored: " + what is wrong and where; leaves the
+// archive's position at its end.
 void checkBackupArchive(Stream& archive, const std::string& folder);
 
 } // namespace vantrim

@@ -68,7 +68,17 @@ void backupRun(InstallState& state, Host& host, const std::string& folder) {
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
         std::vector<std::string> paths;
         enumerateFiles(folder, paths);
-        if (!paths.empty()) writeArchive(state, host, folder, paths);
+        if (!paths.empty()) {
+            // Whatever the outcome, the button then shows whether an archive is there: the new
+            // one, or after a failure the old one, which was kept.
+            try {
+                writeArchive(state, host, folder, paths);
+            } catch (...) {
+                refreshArchivePath(host);
+                throw;
+            }
+            refreshArchivePath(host);
+        }
     }
     if (host.question(kBackupDone) == kResultYes) host.showLog();
 }

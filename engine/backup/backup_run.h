@@ -13,7 +13,9 @@ namespace vantrim {
 // A folder without files writes nothing, and an archive that exists is kept. The new archive
 // replaces the old one only once it is complete: a run that fails deletes its partial archive
 // and leaves the old one as it was, then passes the error on (the closing question is asked
-// only after a run that did not fail).
+// only after a run that did not fail). Once an archive was begun, "Restore backup" is
+// refreshed when the run ends, failed or not. A folder that cannot be listed or a name that
+// the code page cannot hold fails the run before any archive is begun.
 void backupRun(InstallState& state, Host& host, const std::string& folder);
 
 // " Compressed " + path + "  (" + KB + " KB -> " + KB + " KB)" to the install log and the

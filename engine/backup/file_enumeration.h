@@ -11,6 +11,10 @@ namespace vantrim {
 // included; folders themselves are not listed. A folder reached through a reparse point (a
 // junction or a symbolic link) is not entered, so a link back to an ancestor cannot make the
 // walk go round for ever. Nothing is appended when the folder does not exist.
+// Raises "Cannot list the folder "<folder>". <system text>" for a folder whose search fails
+// (access denied, a path longer than the system allows: more than 247 characters), and
+// "Cannot back up "<path>": its name holds characters that the system's code page cannot
+// hold." for a name with no exact 8-bit form (shown with "?" for each such character).
 void enumerateFiles(const std::string& folder, std::vector<std::string>& paths);
 
 } // namespace vantrim

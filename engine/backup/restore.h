@@ -16,7 +16,9 @@ void restoreCommand(InstallState& state, Host& host);
 
 // Checks the whole archive first, then (with the user's consent) erases the existing folder,
 // and writes every file back with its stamp. A damaged or unsafe archive raises an error
-// before anything is erased or written.
+// before anything is erased or written. A stamp that cannot be set (the no-stamp value of a
+// file dated before 1980, say) leaves the file with the time it was written at and a line in
+// the install log: " The date of <name> was not set: <why>".
 void restoreRun(InstallState& state, Host& host);
 
 // " Restoring " + name + " - Compressed: " + C + " bytes  ->  UnCompressed: " + U + " bytes" to

@@ -1,9 +1,10 @@
 #include "engine/backup/restore.h"
 
+#include <windows.h>
+
 #include "base/unique_resource.h"
 #include "engine/backup/backup_check.h"
 #include "engine/shell/erase_folder.h"
-#include "engine/errors.h"
 #include "engine/backup/file_end.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_part.h"
@@ -14,6 +15,8 @@
 #include "formats/fields.h"
 #include "formats/file_stamp.h"
 #include "formats/file_stream.h"
+#include "formats/stamp.h"
+#include "formats/win32/system_error.h"
 
 namespace vantrim {
 namespace {
@@ -26,6 +29,9 @@ constexpr const char* kEraseFailedEnd =
     "\". You should remove it manually, and then restart this restore-operation. Cannot continue.";
 constexpr const char* kRestoreDone =
     "Restore operation completed. Do you wish to view the log generated during restore?";
+constexpr const char* kDateNotSetStart = " The date of ";
+constexpr const char* kDateNotSetMiddle = " was not set: ";
+constexpr const char* kNoValidDate = "the backup holds no valid date for it";
 
 // Records of one folder follow each other, so the folder of the previous record is known to
 // be there and is not looked up again.
@@ -36,9 +42,29 @@ void ensureFolderOf(const std::string& name, std::string& knownFolder) {
     knownFolder = folder;
 }
 
+bool isDateTime(std::uint32_t stamp) {
+    try {
+        checkedStampFields(stamp);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// A date that cannot be set costs the file its date, not the restore: the folder has been
+// erased already, and every file after this one would be lost with it. The file keeps the
+// time it was written at, and the log says so.
+void setRestoredStamp(InstallState& state, FileStream& file, const std::string& name, std::uint32_t stamp) {
+    std::string reason;
+    if (!isDateTime(stamp))
+        reason = kNoValidDate;
+    else if (const std::int32_t code = setFileStamp(file, stamp); code != 0)
+        reason = win32::systemErrorText(static_cast<DWORD>(code));
+    if (!reason.empty()) state.log.push_back(kDateNotSetStart + name + kDateNotSetMiddle + reason);
+}
+
 void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStream& buffer, std::string& knownFolder) {
     const BackupRecordHeader record = readBackupRecordHeader(archive);
-    std::int32_t code = 0;
     if (record.compressedSize > 0) {
         readBackupRecordData(archive, record.compressedSize, buffer);
         ensureFolderOf(record.name, knownFolder);
@@ -49,13 +75,12 @@ void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStrea
         if (existed) endFileHere(file);
         restoreProgressLine(state, host, record.name, record.compressedSize, file.position());
         // The stamp is set through the handle that wrote the file, which is not opened again.
-        code = setFileStamp(file, record.stamp);
+        setRestoredStamp(state, file, record.name, record.stamp);
     } else {
         ensureFolderOf(record.name, knownFolder);
         FileStream created(record.name, OpenMode::Create);
-        code = setFileStamp(created, record.stamp);
+        setRestoredStamp(state, created, record.name, record.stamp);
     }
-    requireStampSet(code);
 }
 
 // False when the user keeps the folder or it could not be erased: the run then stops.

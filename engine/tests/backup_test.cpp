@@ -12,13 +12,31 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class BackupTest : public BackupFixture {};
+class BackupTest : public BackupFixture {
+protected:
+    // The message of the error that stops the backup.
+    std::string backupError() {
+        try {
+            backupRun(state, host, folder());
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return "(no error)";
+    }
+    // After a failed backup: the archive of the last one as it was, and no question asked.
+    void expectOldArchiveKept() const {
+        EXPECT_EQ(archiveBytes(), "the previous archive");
+        EXPECT_FALSE(std::filesystem::exists(archivePath() + ".new"));
+        EXPECT_TRUE(host.only("question").empty());
+        EXPECT_EQ(host.events.back(), "cursor default");
+    }
+};
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 TEST_F(BackupTest, EveryFileOfTheTreeIsKeptRecordByRecord) {
     const std::string words(5000, 'w');
-    for (const std::string folderText : {folder(), folder() + "\\"}) {
+    for (const std::string& folderText : {folder(), folder() + "\\"}) {
         SCOPED_TRACE(folderText);
         std::filesystem::remove_all(folder());
         make("a1023.txt", std::string(1023, 'a'));
@@ -77,10 +95,12 @@ TEST_F(BackupTest, EveryFileOfTheTreeIsKeptRecordByRecord) {
         EXPECT_EQ(Lines(host.events.end() - 3, host.events.end()), tail);
         EXPECT_EQ(host.events.front(), "cursor hourglass");
         // Both rounds have the same folder-box text, so the second finds the first one's archive:
-        // the button is shown for the existence test, then hidden while the new one is written.
+        // the button is shown for the existence test, hidden while the new one is written, and
+        // shown again when it is complete.
         const Lines buttons = host.only("restore");
-        EXPECT_EQ(buttons, folderText == folder() ? (Lines{"restore hidden", "restore hidden"})
-                                                   : (Lines{"restore shown", "restore hidden", "restore hidden"}));
+        EXPECT_EQ(buttons, folderText == folder()
+                               ? (Lines{"restore hidden", "restore hidden", "restore shown"})
+                               : (Lines{"restore shown", "restore hidden", "restore hidden", "restore shown"}));
     }
 }
 
@@ -102,7 +122,76 @@ TEST_F(BackupTest, AFailedBackupLeavesThePreviousArchiveWhole) {
     EXPECT_FALSE(std::filesystem::exists(archivePath() + ".new"));
     EXPECT_TRUE(host.only("question").empty());
     EXPECT_EQ(host.events.back(), "cursor default");
-    EXPECT_EQ(host.only("restore"), (Lines{"restore shown", "restore hidden", "restore hidden"}));
+    // The old archive is still there, so the button is shown again.
+    EXPECT_EQ(host.only("restore"), (Lines{"restore shown", "restore hidden", "restore hidden", "restore shown"}));
+}
+
+TEST_F(BackupTest, AFolderThatCannotBeListedFailsTheBackup) {
+    make("a.txt", "aaaa");
+    writeArchiveBytes("the previous archive");
+    // Folders made through the wide functions' long-path form, down to a file 375 characters
+    // deep; the first folder past 247 characters is the one that cannot be listed. The test
+    // removes them itself, deepest first: the temporary folder's clean-up does not reach there.
+    struct DeepChain {
+        std::vector<std::wstring> paths;
+        ~DeepChain() {
+            for (auto p = paths.rbegin(); p != paths.rend(); ++p)
+                if (!DeleteFileW(p->c_str())) RemoveDirectoryW(p->c_str());
+        }
+    } chain;
+    const auto longForm = [](const std::string& path) { return L"\\\\?\\" + std::filesystem::path(path).wstring(); };
+    std::string path = folder();
+    std::string tooLong;
+    while (path.size() + 41 < 360) {
+        path += "\\" + std::string(40, 'd');
+        ASSERT_TRUE(CreateDirectoryW(longForm(path).c_str(), nullptr)) << GetLastError();
+        chain.paths.push_back(longForm(path));
+        if (tooLong.empty() && path.size() > 247) tooLong = path;
+    }
+    path += "\\" + std::string(375 - path.size() - 1, 'f');
+    ASSERT_EQ(path.size(), 375u);
+    const HANDLE deep = CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(deep, INVALID_HANDLE_VALUE) << GetLastError();
+    chain.paths.push_back(longForm(path));
+    CloseHandle(deep);
+
+    const std::string error = backupError();
+    const std::string start = "Cannot list the folder \"" + tooLong + "\". ";
+    EXPECT_EQ(error.rfind(start, 0), 0u) << error;
+    EXPECT_GT(error.size(), start.size());   // the system's reason follows
+    expectOldArchiveKept();
+}
+
+TEST_F(BackupTest, ANameTheCodePageCannotHoldFailsTheBackup) {
+    // "\u03A9mega.txt" has no form in Windows-1252 (the test prefix's code page); its best fit
+    // would be "Omega.txt", a file of its own or none.
+    for (const bool withLookalike : {false, true}) {
+        SCOPED_TRACE(withLookalike);
+        std::filesystem::remove_all(folder());
+        make("a.txt", "aaaa");
+        if (withLookalike) make("Omega.txt", "the other file");
+        const std::wstring omega = std::filesystem::path(folder()).wstring() + L"\\\u03A9mega.txt";
+        const HANDLE h = CreateFileW(omega.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+        writeArchiveBytes("the previous archive");
+        host.events.clear();
+        EXPECT_EQ(backupError(), "Cannot back up \"" + folder() +
+                                     "\\?mega.txt\": its name holds characters that the system's code page "
+                                     "cannot hold.");
+        expectOldArchiveKept();
+    }
+}
+
+TEST_F(BackupTest, ANameTheCodePageHoldsIsBackedUpAsItIs) {
+    // "caf\u00E9.txt" in Windows-1252, written through the 8-bit functions.
+    std::filesystem::create_directories(folder());
+    TempFolder::writeFile(folder() + "\\caf\xE9.txt", "cafe");
+    backupRun(state, host, folder());
+    const BackupArchive archive = readArchive();
+    ASSERT_EQ(archive.records.size(), 1u);
+    EXPECT_EQ(archive.records[0].name, folder() + "\\caf\xE9.txt");
+    EXPECT_EQ(text(archive.records[0].data), "cafe");
 }
 
 TEST_F(BackupTest, AFolderWithoutFilesWritesNothingAndStillAsks) {
@@ -176,6 +265,19 @@ TEST_F(InstallWithBackupTest, AFailedBackupInstallsNothing) {
     EXPECT_EQ(Lines(host.events.end() - 2, host.events.end()),
               (Lines{"notice Installation FAILED. Unknown problem occured.", "log viewer"}));
     EXPECT_FALSE(std::filesystem::exists(archivePath()));
+}
+
+TEST_F(InstallWithBackupTest, AFailedBackupShowsTheButtonOfTheArchiveItKept) {
+    host.backup = true;
+    writeArchiveBytes("the previous archive");
+    const std::string path = folder() + "\\a.txt";
+    const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    command();
+    CloseHandle(held);
+    EXPECT_EQ(archiveBytes(), "the previous archive");
+    EXPECT_EQ(host.only("restore").back(), "restore shown");
+    EXPECT_EQ(Lines(host.events.end() - 2, host.events.end()),
+              (Lines{"notice Installation FAILED. Unknown problem occured.", "log viewer"}));
 }
 
 } // namespace

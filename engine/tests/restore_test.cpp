@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/backup/backup_date.h"
 #include "engine/backup/restore.h"
 #include "engine/tests/backup_fixture.h"
@@ -158,6 +160,27 @@ TEST_F(RestoreTest, ADamagedOrUnsafeArchiveTouchesNothing) {
         {"a colon", withRecord(d + "a.txt:stream"),
          prefix + "record 4 (" + d + "a.txt:stream): the name leads outside the folder \"" + folder() +
              "\" (a colon)"},
+        // Names that pass the rules above but that no file can have.
+        {"a wildcard", withRecord(d + "what?.txt"),
+         prefix + "record 4 (" + d + "what?.txt): the name holds \"?\", which no file name can hold"},
+        {"a pipe", withRecord(d + "a|b.txt"),
+         prefix + "record 4 (" + d + "a|b.txt): the name holds \"|\", which no file name can hold"},
+        {"a forward slash", withRecord(d + "sub/x.txt"),
+         prefix + "record 4 (" + d + "sub/x.txt): the name holds \"/\", which no file name can hold"},
+        {"a control character", withRecord(d + "tab\t.txt"),
+         prefix + "record 4 (" + d + "tab\t.txt): the name holds a control character"},
+        {"no file name", withRecord(d + "sub\\"),
+         prefix + "record 4 (" + d + "sub\\): the name ends with a backslash"},
+        {"a path of 260 characters", withRecord(d + std::string(260 - d.size(), 'n')),
+         prefix + "record 4 (" + d + std::string(260 - d.size(), 'n') +
+             "): the name is longer than the system allows"},
+        {"a folder of 248 characters", withRecord(d + std::string(248 - d.size(), 'f') + "\\x.txt"),
+         prefix + "record 4 (" + d + std::string(248 - d.size(), 'f') +
+             "\\x.txt): the name is longer than the system allows"},
+        {"a file where a folder must be", withRecord(d + "SUB"),
+         prefix + "record 4 (" + d + "SUB): a file and a folder of the archive have the same name"},
+        {"a folder where a file was", withRecord(d + "a.txt\\x.txt"),
+         prefix + "record 4 (" + d + "a.txt\\x.txt): a file and a folder of the archive have the same name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,6 +196,48 @@ TEST_F(RestoreTest, ADamagedOrUnsafeArchiveTouchesNothing) {
         EXPECT_FALSE(exists("a.txt"));
         EXPECT_FALSE(std::filesystem::exists(dir / "Other"));
         EXPECT_EQ(host.events.back(), "cursor default");
+    }
+}
+
+TEST_F(RestoreTest, AFileWithoutAValidDateKeepsItsTimeOfWritingAndTheRestoreGoesOn) {
+    // Files dated before 1980 or after 2107 are backed up with the no-stamp value.
+    const std::uint32_t february30 = (41u << 25) | (2u << 21) | (30u << 16);
+    const struct {
+        const char* what;
+        std::uint32_t stamp;
+        std::string content;
+    } cases[] = {{"no stamp, with content", 0xFFFFFFFF, "bravo"},
+                 {"no stamp, empty", 0xFFFFFFFF, ""},
+                 {"a day that does not exist", february30, "bravo"}};
+    const std::string d = folder() + "\\";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder());
+        make("stray.txt", "stray");
+        archive.records = {{d + "a.txt", stampOf(2019, 2, 3), 0, bytesOf("alpha")},
+                           {d + "b.txt", c.stamp, 0, bytesOf(c.content)},
+                           {d + "c.txt", stampOf(2019, 2, 4), 0, bytesOf("charlie")}};
+        writeDatedArchive();
+        const std::uint32_t before = getFileStamp(dir.write("before", ""));
+        host.events.clear();
+        host.questionAnswers = {6, 6, 7};
+
+        restoreCommand(state, host);
+
+        EXPECT_EQ(read("a.txt"), "alpha");
+        EXPECT_EQ(read("b.txt"), c.content);
+        EXPECT_EQ(read("c.txt"), "charlie");
+        EXPECT_FALSE(exists("stray.txt"));
+        EXPECT_EQ(getFileStamp(d + "a.txt"), stampOf(2019, 2, 3));
+        EXPECT_EQ(getFileStamp(d + "c.txt"), stampOf(2019, 2, 4));
+        const std::uint32_t written = getFileStamp(d + "b.txt");
+        EXPECT_GE(written, before);
+        EXPECT_LE(written, getFileStamp(dir.write("after", "")));
+        const std::string dateLine = " The date of " + d + "b.txt was not set: the backup holds no valid date for it";
+        EXPECT_EQ(std::count(state.log.begin(), state.log.end(), dateLine), 1);
+        EXPECT_EQ(state.log.size(), c.content.empty() ? 3u : 4u);
+        EXPECT_EQ(host.only("question").back(),
+                  "question Restore operation completed. Do you wish to view the log generated during restore?");
     }
 }
 
