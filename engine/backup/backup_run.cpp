@@ -22,13 +22,14 @@ constexpr const char* kBackupDone =
 constexpr const char* kBackupStatusPrefix = "Backup in progress -";
 constexpr std::int64_t kKilobyte = 1024;
 
-void writeArchive(InstallState& state, Host& host, const std::string& folder, const std::vector<std::string>& paths) {
+void writeArchive(InstallState& state, Host& host, const std::string& folder, const std::vector<std::string>& paths,
+                  ReplaceSteps& steps) {
     const std::string archivePath = refreshArchivePath(host);
     // The old archive stays until the new one is complete; the button is hidden meanwhile as
     // if it had been deleted.
     if (fileExists(archivePath)) host.showRestoreButton(false);
     host.showRestoreButton(false);
-    ReplacingFile archive(archivePath);
+    ReplacingFile archive(archivePath, steps);
     Stream& out = archive.stream();
     writeString(out, folder);
     // One buffer for every file's Deflate stream, kept from file to file.
@@ -62,7 +63,7 @@ void backupProgressLine(InstallState& state, Host& host, const std::string& path
     host.pumpMessages();
 }
 
-void backupRun(InstallState& state, Host& host, const std::string& folder) {
+void backupRun(InstallState& state, Host& host, const std::string& folder, ReplaceSteps& steps) {
     {
         host.setCursor(Cursor::Hourglass);
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
@@ -72,7 +73,7 @@ void backupRun(InstallState& state, Host& host, const std::string& folder) {
             // Whatever the outcome, the button then shows whether an archive is there: the new
             // one, or after a failure the old one, which was kept.
             try {
-                writeArchive(state, host, folder, paths);
+                writeArchive(state, host, folder, paths, steps);
             } catch (...) {
                 refreshArchivePath(host);
                 throw;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/backup/replacing_file.h"
 #include "engine/host.h"
 #include "engine/install_state.h"
 
@@ -16,7 +17,9 @@ namespace vantrim {
 // only after a run that did not fail). Once an archive was begun, "Restore backup" is
 // refreshed when the run ends, failed or not. A folder that cannot be listed or a name that
 // the code page cannot hold fails the run before any archive is begun.
-void backupRun(InstallState& state, Host& host, const std::string& folder);
+// The steps put the complete archive in place (the system's own, but for tests).
+void backupRun(InstallState& state, Host& host, const std::string& folder,
+               ReplaceSteps& steps = systemReplaceSteps());
 
 // " Compressed " + path + "  (" + KB + " KB -> " + KB + " KB)" to the install log and the
 // status line, then lets pending window messages run.

@@ -10,8 +10,19 @@ namespace {
 constexpr const char* kNewSuffix = ".new";
 }
 
-ReplacingFile::ReplacingFile(std::string finalPath)
-    : finalPath_(std::move(finalPath)), newPath_(finalPath_ + kNewSuffix),
+bool ReplaceSteps::flush(FileStream& file) { return FlushFileBuffers(reinterpret_cast<HANDLE>(file.nativeHandle())); }
+
+bool ReplaceSteps::move(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+ReplaceSteps& systemReplaceSteps() {
+    static ReplaceSteps steps;
+    return steps;
+}
+
+ReplacingFile::ReplacingFile(std::string finalPath, ReplaceSteps& steps)
+    : finalPath_(std::move(finalPath)), newPath_(finalPath_ + kNewSuffix), steps_(steps),
       file_(std::make_unique<FileStream>(newPath_, OpenMode::Create)) {}
 
 ReplacingFile::~ReplacingFile() {
@@ -21,8 +32,12 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::commit() {
+    // The move is written through to the disk; without the data before it, a power cut could
+    // leave the final name on blocks that were never written.
+    if (!steps_.flush(*file_))
+        throw Error("Cannot write file \"" + newPath_ + "\" to the disk. " + win32::systemErrorText(GetLastError()));
     file_.reset();
-    if (!MoveFileExA(newPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!steps_.move(newPath_, finalPath_))
         throw Error("Cannot replace \"" + finalPath_ + "\" by \"" + newPath_ + "\". " +
                     win32::systemErrorText(GetLastError()));
     committed_ = true;

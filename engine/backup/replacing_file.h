@@ -8,23 +8,42 @@
 
 namespace vantrim {
 
+// The file-system steps that put a complete file in place, each reporting as the system does
+// (false, with the system's last error set). Tests watch them and make them fail.
+class ReplaceSteps {
+public:
+    virtual ~ReplaceSteps() = default;
+    // Writes the file's data from the system's buffers to the disk.
+    virtual bool flush(FileStream& file);
+    // Moves the file over the final name, replacing any file there, and returns only once the
+    // move is on the disk.
+    virtual bool move(const std::string& from, const std::string& to);
+};
+
+// The steps as the system does them.
+ReplaceSteps& systemReplaceSteps();
+
 class ReplacingFile {
 public:
     // Creates the new file beside the final one (the final name + ".new").
-    explicit ReplacingFile(std::string finalPath);
+    explicit ReplacingFile(std::string finalPath, ReplaceSteps& steps = systemReplaceSteps());
     // Without a commit, the partial new file is deleted and the old file is left as it was.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     Stream& stream() { return *file_; }
-    // Closes the new file and moves it over the final name, replacing any file there. Raises
-    // "Cannot replace "<final>" by "<new>". <system text>" when the move fails.
+    // Flushes the new file to the disk, closes it and moves it over the final name, replacing
+    // any file there: after a power cut the final name holds the old file or the whole new one.
+    // Raises "Cannot write file "<new>" to the disk. <system text>" when the flush fails and
+    // "Cannot replace "<final>" by "<new>". <system text>" when the move fails; the new file is
+    // then deleted when the replacing file goes.
     void commit();
 
 private:
     std::string finalPath_;
     std::string newPath_;
+    ReplaceSteps& steps_;
     std::unique_ptr<FileStream> file_;
     bool committed_ = false;
 };

@@ -15,9 +15,9 @@ using Lines = std::vector<std::string>;
 class BackupTest : public BackupFixture {
 protected:
     // The message of the error that stops the backup.
-    std::string backupError() {
+    std::string backupError(ReplaceSteps& steps = systemReplaceSteps()) {
         try {
-            backupRun(state, host, folder());
+            backupRun(state, host, folder(), steps);
         } catch (const Error& e) {
             return e.message();
         }
@@ -33,6 +33,25 @@ protected:
 };
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The system's steps that put the archive in place, each recorded (the flush with the new
+// file's size at that moment); the flush can fail as on a full disk.
+class WatchedSteps final : public ReplaceSteps {
+public:
+    Lines steps;
+    bool failFlush = false;
+
+    bool flush(FileStream& file) override {
+        steps.push_back("flush " + std::to_string(file.size()));
+        if (!failFlush) return ReplaceSteps::flush(file);
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
+    bool move(const std::string& from, const std::string& to) override {
+        steps.push_back("move " + from + " -> " + to);
+        return ReplaceSteps::move(from, to);
+    }
+};
 
 TEST_F(BackupTest, EveryFileOfTheTreeIsKeptRecordByRecord) {
     const std::string words(5000, 'w');
@@ -124,6 +143,38 @@ TEST_F(BackupTest, AFailedBackupLeavesThePreviousArchiveWhole) {
     EXPECT_EQ(host.events.back(), "cursor default");
     // The old archive is still there, so the button is shown again.
     EXPECT_EQ(host.only("restore"), (Lines{"restore shown", "restore hidden", "restore hidden", "restore shown"}));
+}
+
+TEST_F(BackupTest, TheWholeArchiveIsFlushedBeforeItReplacesTheOldOne) {
+    make("a.txt", "aaaa");
+    make("sub\\words.txt", std::string(5000, 'w'));
+    make("empty.bin", "");
+    backupRun(state, host, folder());
+    const std::string unwatched = archiveBytes();
+    writeArchiveBytes("the previous archive");
+    WatchedSteps watched;
+
+    backupRun(state, host, folder(), watched);
+
+    EXPECT_EQ(archiveBytes(), unwatched);
+    EXPECT_EQ(watched.steps, (Lines{"flush " + std::to_string(unwatched.size()),
+                                    "move " + archivePath() + ".new -> " + archivePath()}));
+    EXPECT_FALSE(std::filesystem::exists(archivePath() + ".new"));
+}
+
+TEST_F(BackupTest, AFailingFlushFailsTheBackupAndKeepsTheOldArchive) {
+    make("a.txt", "aaaa");
+    writeArchiveBytes("the previous archive");
+    WatchedSteps watched;
+    watched.failFlush = true;
+    const std::string error = backupError(watched);
+    const std::string start = "Cannot write file \"" + archivePath() + ".new\" to the disk. ";
+    EXPECT_EQ(error.rfind(start, 0), 0u) << error;
+    EXPECT_GT(error.size(), start.size());   // the system's reason follows
+    ASSERT_EQ(watched.steps.size(), 1u);     // no move
+    EXPECT_EQ(watched.steps[0].rfind("flush ", 0), 0u);
+    expectOldArchiveKept();
+    EXPECT_EQ(host.only("restore").back(), "restore shown");
 }
 
 TEST_F(BackupTest, AFolderThatCannotBeListedFailsTheBackup) {
