@@ -4,9 +4,11 @@
 //   kit_demo notice     a notice at once
 //   kit_demo question   a question box at once
 //   kit_demo folders    the folder chooser at once
+//   kit_demo save       the save dialog at once; the chosen file gets the folder box's text
 #include <windows.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "app/startup.h"
 #include "formats/error.h"
@@ -15,6 +17,7 @@
 #include "ui/kit/folder_chooser.h"
 #include "ui/kit/label.h"
 #include "ui/kit/message_box.h"
+#include "ui/kit/save_dialog.h"
 #include "ui/kit/timer.h"
 
 namespace {
@@ -54,6 +57,10 @@ private:
             question("The installation has finished. Would you like to read the log of what was done?");
         else if (start_ == "folders")
             FolderChooser().choose("C:\\windows\\system32");
+        else if (start_ == "save") {
+            const auto chosen = SaveDialog({.filter = "Text Files (*.txt)|*.txt", .defaultExtension = "txt"}).execute();
+            if (chosen) std::ofstream(*chosen, std::ios::binary) << folder_.text();
+        }
     }
     static std::string longNotice() {
         return "ERROR: Cannot create file \"C:\\Program Files\\Vantrim\\Planner.exe\". Access is denied. "

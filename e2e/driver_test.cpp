@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/driver/program.h"
+#include "e2e/driver/save_dialog.h"
 #include "e2e/fixtures/build_tree.h"
+#include "formats/tests/temp_folder.h"
 
 namespace vantrim::e2e {
 namespace {
@@ -54,6 +56,17 @@ TEST(Driver, AnswersAQuestionTypesTicksAndCloses) {
     demo.waitUntil("the progress bar moved", [&] { return progress.progressPosition() == 70; });
 
     form.child("Button", "Close").click();
+    EXPECT_EQ(demo.waitForEnd(), 0u);
+}
+
+TEST(Driver, FillsInTheSaveDialog) {
+    const testing::TempFolder folder;
+    Program demo(kitDemoExe(), kDialogs, "save");
+    demo.window("TKitDemo", kDemoCaption);
+    // Typed without its extension, which the dialog adds.
+    saveAs(demo, folder / "chosen");
+    demo.waitUntil("the chosen file written", [&] { return testing::TempFolder::read(folder / "chosen.txt") == "C:\\Program Files\\Vantrim"; });
+    demo.window("TKitDemo", kDemoCaption).child("Button", "Close").click();
     EXPECT_EQ(demo.waitForEnd(), 0u);
 }
 
