@@ -17,6 +17,9 @@ public:
     // Fails with "Cannot open file "<full path>". <system text>" (read, update) or
     // "Cannot create file "<full path>". <system text>" (create).
     FileStream(const std::string& path, OpenMode mode);
+    // Takes over a file that the caller opened itself (a handle on Windows, a descriptor
+    // elsewhere), for a caller that needs open flags of its own.
+    explicit FileStream(std::intptr_t nativeHandle) : handle_(nativeHandle) {}
     ~FileStream() override;
 
     std::size_t read(void* buffer, std::size_t n) override;

@@ -57,6 +57,13 @@ std::vector<std::string> readRemovalList(Stream& cabinet, const CabinetVisitor& 
     return removal;
 }
 
+bool meansInstallFolder(std::string_view entryFolder) {
+    std::string lowered(entryFolder);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return lowered.empty() || lowered == "basefolder" || lowered == "basepath";
+}
+
 std::string linkFileName(const std::string& shortcut) {
     const auto dot = shortcut.rfind('.');
     return (dot == std::string::npos ? shortcut : shortcut.substr(0, dot)) + ".lnk";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/memory_stream.h"
@@ -55,6 +56,10 @@ struct CabinetVisitor {
 // reading it (the entry count taken as signed), then the string fields up to the end. Nothing
 // is returned before all are read.
 std::vector<std::string> readRemovalList(Stream& cabinet, const CabinetVisitor& visitor = {});
+
+// An entry folder that is empty, or the word "basefolder" or "basepath" in any mix of letter
+// case, means the install folder itself.
+bool meansInstallFolder(std::string_view entryFolder);
 
 // The desktop link's file name: the shortcut name's extension (from its last dot on) replaced
 // by ".lnk", or ".lnk" appended when it has none.

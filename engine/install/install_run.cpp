@@ -29,12 +29,6 @@ constexpr std::uint32_t kActionMask = 0xFF;
 
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3, kNever = 4 };
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return text;
-}
-
 // The state of one run: the sticky answers of the overwrite prompt live as long as it does.
 class InstallRun {
 public:
@@ -94,7 +88,7 @@ void InstallRun::installEntry(Stream& cabinet) {
     const auto start = host_.now();
     const std::uint32_t action = readU32(cabinet) & kActionMask;
     std::string folder = readString(cabinet);
-    if (const std::string lowered = lowerAscii(folder); lowered == "basefolder" || lowered == "basepath") folder.clear();
+    if (meansInstallFolder(folder)) folder.clear();
     const std::string fileName = readString(cabinet);
     const std::string target =
         folder.empty() ? state_.installFolder + "\\" + fileName : state_.installFolder + "\\" + folder + "\\" + fileName;

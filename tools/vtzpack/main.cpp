@@ -3,6 +3,9 @@
 //   vtzpack list PACKAGE [--json]        prints everything a package holds
 //   vtzpack list-backup ARCHIVE [--json] prints every record of a backup archive
 //   vtzpack backup-path TEXT             prints the backup archive's path for a folder-box text
+//   vtzpack extract PACKAGE -o DIR [--force] [PATTERN...]
+//   vtzpack extract-backup ARCHIVE -o DIR [--force] [PATTERN...]
+//                                        write the entries or records below DIR, one line each
 // Any failure ends with exit status 1 and one line on stderr that names the problem; nothing
 // is printed for a package until all of it has been read.
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include "formats/package.h"
 #include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/build_package.h"
+#include "tools/vtzpack/extract.h"
 #include "tools/vtzpack/listing.h"
 #include "tools/vtzpack/windows1252.h"
 
@@ -31,7 +35,9 @@ constexpr const char* kUsage =
     "usage: vtzpack build MANIFEST -o PACKAGE\n"
     "       vtzpack list PACKAGE [--json]\n"
     "       vtzpack list-backup ARCHIVE [--json]\n"
-    "       vtzpack backup-path TEXT\n";
+    "       vtzpack backup-path TEXT\n"
+    "       vtzpack extract PACKAGE -o DIR [--force] [PATTERN...]\n"
+    "       vtzpack extract-backup ARCHIVE -o DIR [--force] [PATTERN...]\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -75,15 +81,49 @@ int listBackup(const std::string& archivePath, bool json) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The key is made from the folder-box text's ANSI bytes; on Windows the arguments come in that
-// code page, elsewhere in UTF-8.
-int backupPath(const std::string& text) {
+// On Windows the arguments come in the ANSI code page, elsewhere in UTF-8.
+std::string ansiArgument(const std::string& text) {
 #ifdef _WIN32
-    const std::string ansi = text;
+    return text;
 #else
-    const std::string ansi = windows1252FromUtf8(text);
+    return windows1252FromUtf8(text);
 #endif
-    std::printf("%s\n", archivePathFor(ansi).c_str());
+}
+
+// The key is made from the folder-box text's ANSI bytes.
+int backupPath(const std::string& text) {
+    std::printf("%s\n", archivePathFor(ansiArgument(text)).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// ARCHIVE -o DIR [--force] [PATTERN...], options anywhere; "--" ends them.
+int extract(const std::vector<std::string>& args, bool backup) {
+    std::string archive;
+    bool haveArchive = false, haveFolder = false, optionsEnd = false;
+    ExtractOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!optionsEnd && args[i] == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && args[i] == "-o" && i + 1 < args.size() && !haveFolder) {
+            options.folder = args[++i];
+            haveFolder = true;
+        } else if (!optionsEnd && args[i] == "--force") {
+            options.force = true;
+        } else if (!optionsEnd && args[i].size() > 1 && args[i][0] == '-') {
+            return usage();
+        } else if (!haveArchive) {
+            archive = args[i];
+            haveArchive = true;
+        } else {
+            options.patterns.push_back(ansiArgument(args[i]));
+        }
+    }
+    if (!haveArchive || !haveFolder || options.folder.empty()) return usage();
+    const WrittenLine written = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    if (backup)
+        extractBackup(archive, options, written);
+    else
+        extractPackage(archive, options, written);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -98,6 +138,8 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "list-backup") return listBackup(args[1], false);
         if (args.size() == 3 && args[0] == "list-backup" && args[2] == "--json") return listBackup(args[1], true);
         if (args.size() == 2 && args[0] == "backup-path") return backupPath(args[1]);
+        if (!args.empty() && args[0] == "extract") return extract(args, false);
+        if (!args.empty() && args[0] == "extract-backup") return extract(args, true);
         return usage();
     } catch (const Error& e) {
         std::fprintf(stderr, "vtzpack: %s\n", e.what());

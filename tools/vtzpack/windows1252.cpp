@@ -73,4 +73,12 @@ std::string utf8FromWindows1252(std::string_view text) {
     return out;
 }
 
+std::string nativeFromWindows1252(std::string_view text) {
+#ifdef _WIN32
+    return std::string(text);
+#else
+    return utf8FromWindows1252(text);
+#endif
+}
+
 } // namespace vantrim::vtzpack

@@ -1,0 +1,184 @@
+#include "tools/vtzpack/extract_plan.h"
+
+#include <cstdio>
+#include <map>
+
+#include "formats/error.h"
+#include "formats/path_safety.h"
+#include "tools/vtzpack/manifest.h"
+#include "tools/vtzpack/windows1252.h"
+
+namespace vantrim::vtzpack {
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Characters that Windows refuses in a file or folder name (the colon is a rule of its own).
+std::optional<std::string> forbiddenCharacter(std::string_view component) {
+    for (const char ch : component) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            return "the control character " + std::string(code);
+        }
+        if (std::string_view("<>\"|?*").find(ch) != std::string_view::npos)
+            return "the character " + std::string(1, ch) + ", which Windows does not allow in names";
+    }
+    return std::nullopt;
+}
+
+std::string refusal(const std::string& label, const std::string& reason) {
+    return label + " is refused (" + reason + "); nothing was written";
+}
+
+// Letters in either case, as the Windows file system compares names: A-Z and the letters of
+// Windows-1252 that have a capital.
+char folded(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 0x20);
+    switch (c) {
+    case 0x9A: return static_cast<char>(0x8A);   // s with caron
+    case 0x9C: return static_cast<char>(0x8C);   // ligature oe
+    case 0x9E: return static_cast<char>(0x8E);   // z with caron
+    case 0xFF: return static_cast<char>(0x9F);   // y with diaeresis
+    default: return ch;
+    }
+}
+
+std::string keyOf(const std::vector<std::string>& parts, std::size_t count, bool caseInsensitive) {
+    std::string key;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) key += '\\';
+        key += parts[i];
+    }
+    if (caseInsensitive)
+        for (char& c : key) c = folded(c);
+    return key;
+}
+
+} // namespace
+
+std::string quotedName(std::string_view text) {
+    std::string shown;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            shown += code;
+        } else {
+            shown += ch;
+        }
+    }
+    return "\"" + nativeFromWindows1252(shown) + "\"";
+}
+
+RelativePath relativePath(std::string_view text) {
+    RelativePath out;
+    const auto refuse = [&](std::string reason) {
+        out.parts.clear();
+        out.refusal = std::move(reason);
+        return out;
+    };
+    if (text.empty()) return refuse("an empty name");
+    if (isSeparator(text.front())) return refuse("an absolute name");
+    if (isSeparator(text.back())) return refuse("an empty file name");
+    if (auto reason = unsafePathReason(text)) return refuse(*reason);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && !isSeparator(text[end])) ++end;
+        const std::string_view component = text.substr(start, end - start);
+        start = end + 1;
+        if (component.empty()) continue;
+        if (component == ".") return refuse("a \".\" folder");
+        if (auto reason = forbiddenCharacter(component)) return refuse(*reason);
+        if (component.back() == '.' || component.back() == ' ')
+            return refuse("the name " + quotedName(component) + " ends in a dot or a blank, which Windows drops");
+        out.parts.emplace_back(component);
+    }
+    return out;
+}
+
+Selection::Selection(std::vector<std::string> patterns) : patterns_(std::move(patterns)), used_(patterns_.size()) {
+    for (std::string& pattern : patterns_)
+        for (char& c : pattern)
+            if (c == '/') c = '\\';
+}
+
+bool Selection::selects(std::string_view path) {
+    bool selected = patterns_.empty();
+    for (std::size_t i = 0; i < patterns_.size(); ++i)
+        if (wildcardMatch(patterns_[i], path)) selected = used_[i] = true;
+    return selected;
+}
+
+void Selection::requireEveryPatternUsed(const std::string& what) const {
+    for (std::size_t i = 0; i < patterns_.size(); ++i)
+        if (!used_[i]) throw Error("no " + what + " matches " + quotedName(patterns_[i]) + "; nothing was written");
+}
+
+std::string entryPath(const std::string& folder, const std::string& name) {
+    return meansInstallFolder(folder) ? name : folder + "\\" + name;
+}
+
+std::vector<PlannedFile> planPackage(const Package& package, Selection& selection) {
+    std::vector<PlannedFile> files;
+    const std::string of = " of " + std::to_string(package.entries.size()) + " ";
+    for (std::size_t i = 0; i < package.entries.size(); ++i) {
+        const PackageEntry& entry = package.entries[i];
+        const std::string path = entryPath(entry.folder, entry.name);
+        if (!selection.selects(path)) continue;
+        const std::string label = "entry " + std::to_string(i + 1) + of + quotedName(path);
+        RelativePath relative = relativePath(path);
+        if (relative.refusal) throw Error(refusal(label, *relative.refusal));
+        files.push_back({label, std::move(relative.parts), entry.stamp, i});
+    }
+    selection.requireEveryPatternUsed("entry");
+    return files;
+}
+
+std::vector<PlannedFile> planBackup(const std::string& folder, const std::vector<BackupRecordHeader>& records,
+                                    Selection& selection) {
+    const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+    std::vector<PlannedFile> files;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string& name = records[i].name;
+        const std::string label = "record " + std::to_string(i + 1) + " " + quotedName(name);
+        const bool below = name.size() > base.size() && name.compare(0, base.size(), base) == 0;
+        if (!below) {
+            // Selected by its whole name, so that no pattern can hide it when none is given.
+            if (selection.selects(name))
+                throw Error(refusal(label, "it is not below the archive's folder " + quotedName(folder)));
+            continue;
+        }
+        const std::string path = name.substr(base.size());
+        if (!selection.selects(path)) continue;
+        RelativePath relative = relativePath(path);
+        if (relative.refusal) throw Error(refusal(label, *relative.refusal));
+        files.push_back({label, std::move(relative.parts), records[i].stamp, i});
+    }
+    selection.requireEveryPatternUsed("record");
+    return files;
+}
+
+void requireDistinctTargets(const std::vector<PlannedFile>& files, bool caseInsensitive, bool force) {
+    std::map<std::string, const PlannedFile*> fileAt, folderFor;
+    for (const PlannedFile& file : files) {
+        fileAt.emplace(keyOf(file.parts, file.parts.size(), caseInsensitive), &file);
+        for (std::size_t n = 1; n < file.parts.size(); ++n)
+            folderFor.emplace(keyOf(file.parts, n, caseInsensitive), &file);
+    }
+    for (const PlannedFile& file : files) {
+        const std::string key = keyOf(file.parts, file.parts.size(), caseInsensitive);
+        const PlannedFile* first = fileAt.at(key);
+        if (first != &file && !force)
+            throw Error(refusal(file.label, first->label + " writes the same file; --force lets the later one replace it"));
+        if (const auto folder = folderFor.find(key); folder != folderFor.end())
+            throw Error(refusal(file.label, folder->second->label + " needs a folder at its place"));
+    }
+}
+
+} // namespace vantrim::vtzpack
