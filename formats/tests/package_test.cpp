@@ -188,5 +188,12 @@ TEST(Package, LinkFileName) {
     for (const auto& c : cases) EXPECT_EQ(linkFileName(c.shortcut), c.link) << c.shortcut;
 }
 
+TEST(Package, EntryFoldersThatMeanTheInstallFolder) {
+    for (const char* folder : {"", "basefolder", "BaseFolder", "BASEPATH", "basePath"})
+        EXPECT_TRUE(meansInstallFolder(folder)) << folder;
+    for (const char* folder : {"bin", " basefolder", "basefolder\\bin", "base", "basefolders", "\\"})
+        EXPECT_FALSE(meansInstallFolder(folder)) << folder;
+}
+
 } // namespace
 } // namespace vantrim
