@@ -27,6 +27,11 @@ std::string joined(const std::string& folder, const std::string& name) {
 bool isLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 bool isFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
+// Symbolic links and junctions are reparse points, and so are a few other kinds of folder.
+std::string notFollowed(const std::string& path) {
+    return quoted(path) + " is a symbolic link, a junction or another reparse point, which is not followed";
+}
+
 // A folder held open without delete sharing, so that nobody can rename it or put a link in its
 // place while files are written below it. The handle is to the folder itself, never to what a
 // reparse point names.
@@ -48,7 +53,7 @@ UniqueFileHandle enterFolder(const std::string& path) {
     if (!GetFileInformationByHandle(folder.get(), &info)) fail("look at the folder", path, GetLastError());
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (isLink(info.dwFileAttributes) || (attributes != INVALID_FILE_ATTRIBUTES && isLink(attributes)))
-        throw Error(quoted(path) + " is a symbolic link, which is not followed");
+        throw Error(notFollowed(path));
     if (!isFolder(info.dwFileAttributes)) throw Error(quoted(path) + " is not a folder");
     return folder;
 }
@@ -92,12 +97,26 @@ public:
                 fail("set the modification time of", path_, static_cast<DWORD>(code));
         }
         file_.reset();
-        if (writing_ != path_ && !MoveFileExA(writing_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
-            fail("replace", path_, GetLastError());
+        if (writing_ != path_) replace();
         finished_ = true;
     }
 
 private:
+    // A read-only file is replaced too (--force says so); it stays read-only when the move fails.
+    void replace() const {
+        if (MoveFileExA(writing_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+        DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesA(path_.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            SetFileAttributesA(path_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+            if (MoveFileExA(writing_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+            error = GetLastError();
+            SetFileAttributesA(path_.c_str(), attributes);
+        }
+        fail("replace", path_, error);
+    }
+
     // Never through a reparse point, never over an existing file.
     static HANDLE createNew(const std::string& path) {
         return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -126,7 +145,7 @@ std::optional<std::string> OutputFolder::obstacle(const std::vector<std::string>
         attributes = GetFileAttributesA(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
         const bool last = i + 1 == parts.size();
-        if (!last && isLink(attributes)) return quoted(path) + " is a symbolic link, which is not followed";
+        if (!last && isLink(attributes)) return notFollowed(path);
         if (!last && !isFolder(attributes)) return quoted(path) + " is not a folder";
         if (last && !force_) return quoted(path) + " exists; --force replaces it";
         if (last && isFolder(attributes)) return quoted(path) + " is a folder";

@@ -167,6 +167,7 @@ with tempfile.TemporaryDirectory() as tmp:
                    ["entry 3 of 5", "Vantrim.exe", "exists; --force replaces it"])
     check(sorted(tree(existing)) == ["bin/Vantrim.exe"] and tree(existing)["bin/Vantrim.exe"][0] == b"old",
           "nothing written next to an existing file without --force")
+    os.chmod(os.path.join(existing, "bin", "Vantrim.exe"), 0o444)   # read-only: replaced all the same
     result = run("extract", "--force", "SetupData.vtz", "-o", "existing", cwd=tmp)
     got = tree(existing)
     check(result.returncode == 0 and got.keys() == expected.keys()
@@ -228,7 +229,7 @@ with tempfile.TemporaryDirectory() as tmp:
     os.makedirs(linked)
     os.symlink(outside, os.path.join(linked, "bin"))
     expect_refusal("a link where a folder is needed", tmp, ["extract", "SetupData.vtz", "-o", "linked", "--force"],
-                   ["entry 3 of 5", "is a symbolic link, which is not followed"])
+                   ["entry 3 of 5", "linked" + sep + "bin\" is a symbolic link", "which is not followed"])
     check(os.listdir(outside) == ["Vantrim.exe"] and sorted(os.listdir(linked)) == ["bin"], "nothing written through the link")
     os.remove(os.path.join(linked, "bin"))
     os.symlink(os.path.join(outside, "Vantrim.exe"), os.path.join(linked, "readme.txt"))
