@@ -69,7 +69,20 @@ std::optional<LRESULT> Edit::reflected(UINT message, WPARAM wParam, LPARAM lPara
 }
 
 Memo::Memo(Panel& parent, const Args& args)
-    : Edit(parent, args, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL) {}
+    : Edit(parent, args, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL) {
+    // The system's default limit is about 32 KB: a long log would be cut, or take no typing.
+    SendMessageA(handle(), EM_SETLIMITTEXT, 0, 0);
+}
+
+LRESULT Memo::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) {
+        LRESULT wants = Edit::handleMessage(message, wParam, lParam);
+        const MSG* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) wants &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        return wants;
+    }
+    return Edit::handleMessage(message, wParam, lParam);
+}
 
 ProgressBar::ProgressBar(Panel& parent, const Args& args)
     : Control(parent.form(), &parent, args.place, std::nullopt) {

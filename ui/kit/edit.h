@@ -31,10 +31,15 @@ private:
     UniqueBrush brush_;
 };
 
-// A multi-line text area with a vertical scroll bar; lines end in CR LF.
+// A multi-line text area with a vertical scroll bar; lines end in CR LF. It holds any length
+// of text (no 32 KB limit).
 class Memo : public Edit {
 public:
     Memo(Panel& parent, const Args& args);
+
+protected:
+    // Tab and Shift+Tab move to the next control instead of being kept by the text area.
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class ProgressBar : public Control {

@@ -33,7 +33,8 @@ void FormDeleter::operator()(Form* form) const {
 Form::Form(const Args& args)
     : args_(args), font_(args.font), colour_(args.colour), clientWidth_(args.clientWidth),
       clientHeight_(args.clientHeight) {
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (args.minimiseBox ? WS_MINIMIZEBOX : 0);
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | (args.systemMenu ? WS_SYSMENU : 0) |
+                        (args.minimiseBox ? WS_MINIMIZEBOX : 0);
     createOwn(args.className.c_str(), WS_EX_CONTROLPARENT, style, nullptr, args.caption);
     dpi_ = dpiOf(handle());
     body_.reset(new Panel(*this, Panel::Args{{.bounds = {0, 0, clientWidth_, clientHeight_}}}));

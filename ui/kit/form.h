@@ -33,6 +33,7 @@ public:
         Font font;
         bool minimiseBox = false;
         bool closeBox = false;
+        bool systemMenu = true;             // Alt+Space opens the window menu (Alt+F4 closes either way)
         bool icon = false;                  // the program's icon in the title bar
         Position position = Position::ScreenCentre;
     };
