@@ -17,7 +17,7 @@ namespace {
 
 using kit::testing::childrenOfClass;
 using kit::testing::windowText;
-using testing::idleForm;
+using testing::activeForm;
 using testing::placedChildren;
 using testing::rectIn;
 using testing::Script;
@@ -83,11 +83,11 @@ protected:
         std::vector<Seen> seen;
         Script script;
         for (int dpi : dpis)
-            script.then(idleForm(kForm), [&seen, dpi](HWND form) {
+            script.then(activeForm(kForm), [&seen, dpi](HWND form) {
                 changeDpi(form, dpi);
                 seen.push_back(look(form));
             });
-        script.then(idleForm(kForm), [](HWND form) {
+        script.then(activeForm(kForm), [](HWND form) {
             for (HWND button : childrenOfClass(form, "Button"))
                 if (windowText(button) == "No") PostMessageA(button, BM_CLICK, 0, 0);
         });

@@ -21,7 +21,7 @@ using kit::testing::childrenOfClass;
 using kit::testing::classOf;
 using kit::testing::pressKey;
 using kit::testing::windowText;
-using testing::idleForm;
+using testing::activeForm;
 using testing::rectIn;
 using testing::Script;
 
@@ -84,11 +84,11 @@ TEST_F(AskUserFormTest, EachAnswerGivesItsResultAndTheBoxStateAndTheBoxIsTickedA
         SCOPED_TRACE(c.name);
         bool tickedAtFirst = false;
         Script script;
-        script.then(idleForm(kForm), [&](HWND form) {
+        script.then(activeForm(kForm), [&](HWND form) {
             tickedAtFirst = ticked(form);
             if (c.untick) click(checkBox(form));
         });
-        script.then(idleForm(kForm), [&](HWND form) {
+        script.then(activeForm(kForm), [&](HWND form) {
             EXPECT_EQ(ticked(form), !c.untick);
             c.answer(form);
         });
@@ -108,9 +108,9 @@ TEST_F(AskUserFormTest, FocusStartsOnYesAndTabGoesNoYesToAllNoToAllTheBoxAndBack
         focus.push_back(windowText(GetFocus()));
         pressKey(form, VK_TAB);
     };
-    for (int i = 0; i < 6; ++i) script.then(idleForm(kForm), noteFocus);
-    script.then(idleForm(kForm), [&](HWND form) { pressKey(form, VK_ESCAPE); });
-    script.then(idleForm(kForm), [&](HWND form) {
+    for (int i = 0; i < 6; ++i) script.then(activeForm(kForm), noteFocus);
+    script.then(activeForm(kForm), [&](HWND form) { pressKey(form, VK_ESCAPE); });
+    script.then(activeForm(kForm), [&](HWND form) {
         focus.push_back(windowText(GetFocus()));
         pressKey(form, VK_RETURN);
     });
@@ -122,18 +122,18 @@ TEST_F(AskUserFormTest, FocusStartsOnYesAndTabGoesNoYesToAllNoToAllTheBoxAndBack
 TEST_F(AskUserFormTest, KeysEnterAtOnceIsYesEscapeDoesNothingSpacePressesTheFocusedButton) {
     {
         Script script;
-        script.then(idleForm(kForm), [](HWND form) { pressKey(form, VK_RETURN); });
+        script.then(activeForm(kForm), [](HWND form) { pressKey(form, VK_RETURN); });
         EXPECT_EQ(askUserOverwrite(target, packageStamp).result, 6);
     }
     {
         bool openAfterEscape = false;
         Script script;
-        script.then(idleForm(kForm), [](HWND form) { pressKey(form, VK_ESCAPE); });
-        script.then(idleForm(kForm), [&](HWND form) {
+        script.then(activeForm(kForm), [](HWND form) { pressKey(form, VK_ESCAPE); });
+        script.then(activeForm(kForm), [&](HWND form) {
             openAfterEscape = IsWindowVisible(form);
             pressKey(form, VK_TAB);
         });
-        script.then(idleForm(kForm), [](HWND form) { pressKey(form, VK_SPACE); });
+        script.then(activeForm(kForm), [](HWND form) { pressKey(form, VK_SPACE); });
         EXPECT_EQ(askUserOverwrite(target, packageStamp).result, 7) << "Space pressed \"No\"";
         EXPECT_TRUE(openAfterEscape);
     }
@@ -158,7 +158,7 @@ TEST_F(AskUserFormTest, ShowsTheExistingFilesDateAboveAndThePackageCopysBelow) {
         std::vector<std::string> texts;
         std::string caption;
         Script script;
-        script.then(idleForm(kForm), [&](HWND form) {
+        script.then(activeForm(kForm), [&](HWND form) {
             caption = windowText(form);
             texts = labelTexts(form);
             click(childWithText(form, "No"));
@@ -192,7 +192,7 @@ TEST_F(AskUserFormTest, AStampThatIsNoDateRaisesBeforeAnythingIsShownAndLeavesNo
         SCOPED_TRACE(c.name);
         bool shown = false;
         Script script;
-        script.then(idleForm(kForm), [&](HWND form) {
+        script.then(activeForm(kForm), [&](HWND form) {
             shown = true;
             click(childWithText(form, "No"));
         });
@@ -213,7 +213,7 @@ TEST_F(AskUserFormTest, AfterTheEndRequestThePromptAnswersTwoAtOnce) {
     app.terminate();
     bool shown = false;
     Script script;
-    script.then(idleForm(kForm), [&](HWND form) {
+    script.then(activeForm(kForm), [&](HWND form) {
         shown = true;
         click(childWithText(form, "Yes"));
     });

@@ -17,7 +17,7 @@ namespace {
 using kit::testing::childrenOfClass;
 using kit::testing::pressKey;
 using kit::testing::windowText;
-using testing::idleForm;
+using testing::activeForm;
 using testing::rectIn;
 using testing::saveDialog;
 using testing::Script;
@@ -69,7 +69,7 @@ TEST_F(LogFormTest, ShowsEveryLineWithCrLfAndLaysOutMemoPanelAndButtons) {
         std::string focus;
     } seen;
     Script script;
-    script.then(idleForm(kForm), [&](HWND form) {
+    script.then(activeForm(kForm), [&](HWND form) {
         seen.caption = windowText(form);
         seen.text = memoText(form);
         seen.formStyle = static_cast<DWORD>(GetWindowLongPtrA(form, GWL_STYLE));
@@ -128,7 +128,7 @@ TEST_F(LogFormTest, CloseEscapeAndTheCloseCommandEndTheViewer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Script script;
-        script.then(idleForm(kForm), c.close);
+        script.then(activeForm(kForm), c.close);
         showLogForm(kLog);
         EXPECT_EQ(script.left(), 0u);
         EXPECT_EQ(testing::windowsOfClass(kForm), 0);
@@ -140,12 +140,12 @@ TEST_F(LogFormTest, TabGoesFromTheLogToSaveToCloseAndBackWithoutTypingATab) {
     std::string text;
     Script script;
     for (int i = 0; i < 4; ++i)
-        script.then(idleForm(kForm), [&](HWND form) {
+        script.then(activeForm(kForm), [&](HWND form) {
             const HWND at = GetFocus();
             focus.push_back(at == memo(form) ? "the log" : windowText(at));
             pressKey(form, VK_TAB);
         });
-    script.then(idleForm(kForm), [&](HWND form) {
+    script.then(activeForm(kForm), [&](HWND form) {
         text = memoText(form);
         click(button(form, "Close"));
     });
@@ -165,7 +165,7 @@ TEST_F(LogFormTest, ALogOfTwentyThousandLinesShowsWholeFromTheTopAndTakesMoreTyp
     std::string shown, typed;
     int firstLine = -1, lines = 0;
     Script script;
-    script.then(idleForm(kForm), [&](HWND form) {
+    script.then(activeForm(kForm), [&](HWND form) {
         shown = memoText(form);
         firstLine = static_cast<int>(SendMessageA(memo(form), EM_GETFIRSTVISIBLELINE, 0, 0));
         lines = static_cast<int>(SendMessageA(memo(form), EM_GETLINECOUNT, 0, 0));
@@ -188,15 +188,15 @@ TEST_F(LogFormTest, SavesTheLogItselfWithCrLfTwiceWithoutTheMemosEditsAndWithThe
     const std::string first = dir / "first.log", second = dir / "second";
     std::string memoAfterEdit;
     Script script;
-    script.then(idleForm(kForm), [&](HWND form) {
+    script.then(activeForm(kForm), [&](HWND form) {
         typeIntoMemo(form, "typed by the user\r\n");
         memoAfterEdit = memoText(form);
         click(button(form, "Save to file"));
     });
     script.then(saveDialog(), [&](HWND dialog) { testing::chooseFile(dialog, first); });
-    script.then(idleForm(kForm), [&](HWND form) { click(button(form, "Save to file")); });
+    script.then(activeForm(kForm), [&](HWND form) { click(button(form, "Save to file")); });
     script.then(saveDialog(), [&](HWND dialog) { testing::chooseFile(dialog, second); });
-    script.then(idleForm(kForm), [&](HWND form) { click(button(form, "Close")); });
+    script.then(activeForm(kForm), [&](HWND form) { click(button(form, "Close")); });
     showLogForm(kLog);
     EXPECT_EQ(script.left(), 0u);
     EXPECT_EQ(memoAfterEdit, "typed by the user\r\n" + kLogText);
@@ -209,7 +209,7 @@ TEST_F(LogFormTest, AnEmptyLogGivesAnEmptyFileAndAnExistingFileIsReplacedOnlyAft
     std::string asked;
     std::uintmax_t sizeAfterDeclining = 0;
     Script script;
-    script.then(idleForm(kForm), [&](HWND form) { click(button(form, "Save to file")); });
+    script.then(activeForm(kForm), [&](HWND form) { click(button(form, "Save to file")); });
     script.then(saveDialog(), [&](HWND dialog) { testing::chooseFile(dialog, path); });
     script.then(systemBox(), [&](HWND box) {
         asked = testing::boxText(box);
@@ -220,7 +220,7 @@ TEST_F(LogFormTest, AnEmptyLogGivesAnEmptyFileAndAnExistingFileIsReplacedOnlyAft
         testing::chooseFile(dialog, path);
     });
     script.then(systemBox(), [&](HWND box) { testing::pressButton(box, IDYES); });
-    script.then(idleForm(kForm), [&](HWND form) { click(button(form, "Close")); });
+    script.then(activeForm(kForm), [&](HWND form) { click(button(form, "Close")); });
     showLogForm({});
     EXPECT_EQ(script.left(), 0u);
     EXPECT_NE(asked.find("replace"), std::string::npos) << "asked before replacing: " << asked;
@@ -237,19 +237,19 @@ TEST_F(LogFormTest, AFileThatCannotBeCreatedGivesTheErrorBoxAndTheViewerStaysOpe
     std::string error;
     bool openAfterError = false;
     Script script;
-    script.then(idleForm(kForm), [&](HWND form) { click(button(form, "Save to file")); });
+    script.then(activeForm(kForm), [&](HWND form) { click(button(form, "Save to file")); });
     script.then(saveDialog(), [&](HWND dialog) { testing::chooseFile(dialog, busy); });
     script.then(systemBox(), [&](HWND box) { testing::pressButton(box, IDYES); });   // replace it?
     script.then(systemBox(), [&](HWND box) {
         error = testing::boxText(box);
         testing::pressButton(box, IDOK);
     });
-    script.then(idleForm(kForm), [&](HWND form) {
+    script.then(activeForm(kForm), [&](HWND form) {
         openAfterError = IsWindowVisible(form);
         click(button(form, "Save to file"));
     });
     script.then(saveDialog(), [&](HWND dialog) { testing::chooseFile(dialog, good); });
-    script.then(idleForm(kForm), [&](HWND form) { click(button(form, "Close")); });
+    script.then(activeForm(kForm), [&](HWND form) { click(button(form, "Close")); });
     showLogForm(kLog);
     CloseHandle(held);
     EXPECT_EQ(script.left(), 0u);

@@ -54,6 +54,18 @@ Find idleForm(const std::string& className) {
     };
 }
 
+Find activeForm(const std::string& className) {
+    return [idle = idleForm(className)]() -> HWND {
+        const HWND form = idle();
+        if (!form) return nullptr;
+        const HWND focus = GetFocus();
+        if (focus && (focus == form || IsChild(form, focus))) return form;
+        SetForegroundWindow(form);
+        SetActiveWindow(form);
+        return nullptr;
+    };
+}
+
 Find saveDialog() {
     // Not while a box is open over it.
     return [] { return firstSystemDialog(false) ? nullptr : firstSystemDialog(true); };

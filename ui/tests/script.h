@@ -37,6 +37,10 @@ private:
 
 // The form of that class when it is shown and no system dialog or box is open over it.
 Find idleForm(const std::string& className);
+// The same once the keyboard focus is inside it. Tests run side by side, so another program's
+// window may have taken the activation: the form is activated again, and its focus returns
+// to the control that had it.
+Find activeForm(const std::string& className);
 // The system's save dialog, or its question whether to replace a file.
 Find saveDialog();
 Find systemBox();
