@@ -12,14 +12,20 @@ std::string upper(std::string_view s) {
     return out;
 }
 
+// The digits that may follow COM and LPT: 1 to 9 and, in the ANSI code page, the
+// superscripts one (0xB9), two (0xB2) and three (0xB3), which Windows takes as devices too.
+bool isDeviceDigit(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (c >= '1' && c <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
+}
+
 bool isDeviceName(std::string_view component) {
     // The device is named by the text before the first dot, trailing blanks ignored.
     std::string_view base = component.substr(0, component.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     const std::string name = upper(base);
     if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
-    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && name[3] >= '1' &&
-           name[3] <= '9';
+    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && isDeviceDigit(name[3]);
 }
 
 } // namespace
@@ -40,6 +46,20 @@ std::optional<std::string> unsafePathReason(std::string_view text) {
 void requireSafePath(std::string_view what, std::string_view text) {
     if (const auto reason = unsafePathReason(text))
         throw Error("Unsafe path in the package: " + std::string(what) + " \"" + std::string(text) + "\" (" + *reason + ")");
+}
+
+void requireSafeHeader(const CabinetHeader& header) {
+    requireSafePath("main program path", header.program);
+    requireSafePath("shortcut name", header.shortcut);
+}
+
+void requireSafeEntry(const EntryHeader& entry) {
+    requireSafePath("entry folder", entry.folder);
+    requireSafePath("file name", entry.name);
+}
+
+void requireSafeRemoval(const std::vector<std::string>& removal) {
+    for (const std::string& text : removal) requireSafePath("removal string", text);
 }
 
 } // namespace vantrim

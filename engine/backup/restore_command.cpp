@@ -1,6 +1,7 @@
 #include "engine/backup/restore.h"
 
 #include <exception>
+#include <new>
 
 #include "engine/backup/backup_date.h"
 #include "engine/errors.h"
@@ -30,6 +31,8 @@ void restoreCommand(InstallState& state, Host& host) {
         date = backupDateText(refreshArchivePath(host));
         FileStream archive(refreshArchivePath(host), OpenMode::Read);
         folder = readString(archive);
+    } catch (const std::bad_alloc&) {
+        state.log.push_back(kErrorPrefix + OutOfMemoryError().message());
     } catch (const std::exception& e) {
         state.log.push_back(kErrorPrefix + std::string(e.what()));
     }

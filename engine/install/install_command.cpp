@@ -44,9 +44,18 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         state.installFolder = expandFolderMacros(host.folderText());
         state.installRunning = true;
         state.log.clear();
-        if (host.backupTicked() && folderExists(state.installFolder)) backupRun(state, host, state.installFolder);
-        state.log.clear();
-        if (installRun(packagePath, state, host, options)) {
+        bool passed = true;
+        if (host.backupTicked() && folderExists(state.installFolder)) {
+            // The backup replaces the previous archive: a package that the run would refuse
+            // is refused before it, so that the earlier state can still be restored.
+            passed = checkPackage(packagePath, state, host);
+            if (passed) backupRun(state, host, state.installFolder);
+        }
+        if (passed) {
+            state.log.clear();
+            passed = installRun(packagePath, state, host, options);
+        }
+        if (passed) {
             state.installRunning = false;
             host.resetRunningLabelColour();
             if (host.question(kInstalled) == kResultYes) host.showLog();

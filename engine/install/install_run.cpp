@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "base/unique_resource.h"
@@ -28,6 +29,22 @@ constexpr const char* kInstallAgain = "Install again";
 constexpr std::uint32_t kActionMask = 0xFF;
 
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3, kNever = 4 };
+
+// Opens the package, skips its head, inflates the cabinet and closes the package again, letting
+// window messages run after the opening and the inflate; beforeInflate runs just before it.
+// An empty cabinet fails.
+void inflatePackage(const std::string& packagePath, MemoryStream& cabinet, Host& host,
+                    const std::function<void()>& beforeInflate) {
+    {
+        FileStream package(packagePath, OpenMode::Read);
+        host.pumpMessages();
+        skipPackageHead(package);
+        beforeInflate();
+        inflateWholeStream(package, cabinet);
+    }
+    host.pumpMessages();
+    if (cabinet.size() == 0) throw Error(kCabinetEmpty);
+}
 
 // The state of one run: the sticky answers of the overwrite prompt live as long as it does.
 class InstallRun {
@@ -60,15 +77,7 @@ private:
 
 void InstallRun::run(const std::string& packagePath) {
     MemoryStream cabinet;
-    {
-        FileStream package(packagePath, OpenMode::Read);
-        host_.pumpMessages();
-        skipPackageHead(package);
-        log(" Unpacking compressed data .. ");
-        inflateWholeStream(package, cabinet);
-    }
-    host_.pumpMessages();
-    if (cabinet.size() == 0) throw Error(kCabinetEmpty);
+    inflatePackage(packagePath, cabinet, host_, [&] { log(" Unpacking compressed data .. "); });
 
     removalPrePass(cabinet, state_, host_);
 
@@ -231,23 +240,36 @@ InstallOptions defaultInstallOptions() {
     }};
 }
 
-bool installRun(const std::string& packagePath, InstallState& state, Host& host, const InstallOptions& options) {
+namespace {
+
+// Runs the step with the hourglass cursor. However it ends, the cursor is set back (and what the
+// step held released) before an error is shown and logged. True when it ran through.
+template <typename Step>
+bool runReportingErrors(InstallState& state, Host& host, Step step) {
     std::optional<std::string> failure;
     {
-        // However the run ends, the cabinet is released and the cursor set back before the
-        // error is reported.
         host.setCursor(Cursor::Hourglass);
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
-        try {
-            InstallRun(state, host, options).run(packagePath);
-        } catch (const Error& e) {
-            failure = e.message();
-        }
+        failure = failureOf(step);
     }
     if (!failure) return true;
     host.notice(kErrorPrefix + *failure);
     logStep(state, host, " " + (kErrorPrefix + *failure));
     return false;
+}
+
+} // namespace
+
+bool installRun(const std::string& packagePath, InstallState& state, Host& host, const InstallOptions& options) {
+    return runReportingErrors(state, host, [&] { InstallRun(state, host, options).run(packagePath); });
+}
+
+bool checkPackage(const std::string& packagePath, InstallState& state, Host& host) {
+    return runReportingErrors(state, host, [&] {
+        MemoryStream cabinet;
+        inflatePackage(packagePath, cabinet, host, [] {});
+        readCheckedRemovalList(cabinet);
+    });
 }
 
 } // namespace vantrim

@@ -24,4 +24,9 @@ InstallOptions defaultInstallOptions();
 bool installRun(const std::string& packagePath, InstallState& state, Host& host,
                 const InstallOptions& options = defaultInstallOptions());
 
+// Reads the package as the run does before it touches anything (the cabinet inflated and walked
+// to its end, every path it names checked) without deleting or writing anything. False when
+// the run would fail there; the error has then been shown and logged as the run does.
+bool checkPackage(const std::string& packagePath, InstallState& state, Host& host);
+
 } // namespace vantrim

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/shell/find_handle.h"
-#include "formats/path_safety.h"
 #include "engine/install/step_log.h"
 #include "formats/package.h"
+#include "formats/path_safety.h"
 
 namespace vantrim {
 namespace {
@@ -47,8 +47,9 @@ void removeMatchingFiles(InstallState& state, Host& host, const std::string& fol
         return;
     }
     // A pattern that reaches into a deeper folder finds names in that folder, so they are
-    // joined to it rather than to the first-level folder.
-    const auto deeper = pattern.rfind('\\');
+    // joined to it rather than to the first-level folder; the search takes "/" as a separator
+    // as well as "\".
+    const auto deeper = pattern.find_last_of("\\/");
     const std::string searched = deeper == std::string::npos ? base : base + pattern.substr(0, deeper + 1);
     for (const std::string& name : names) {
         const std::string path = searched + name;
@@ -59,17 +60,15 @@ void removeMatchingFiles(InstallState& state, Host& host, const std::string& fol
     }
 }
 
-void removalPrePass(Stream& cabinet, InstallState& state, Host& host) {
-    const std::vector<std::string> removal = readRemovalList(
-        cabinet, {.onHeader = [](const CabinetHeader& header) { requireSafePath("shortcut name", header.shortcut); },
-                  .onEntry =
-                      [](const EntryHeader& entry) {
-                          requireSafePath("entry folder", entry.folder);
-                          requireSafePath("file name", entry.name);
-                      }});
-    for (const std::string& text : removal) requireSafePath("removal string", text);
+std::vector<std::string> readCheckedRemovalList(Stream& cabinet) {
+    std::vector<std::string> removal =
+        readRemovalList(cabinet, {.onHeader = requireSafeHeader, .onEntry = requireSafeEntry});
+    requireSafeRemoval(removal);
+    return removal;
+}
 
-    for (const std::string& text : removal)
+void removalPrePass(Stream& cabinet, InstallState& state, Host& host) {
+    for (const std::string& text : readCheckedRemovalList(cabinet))
         removeMatchingFiles(state, host, removalFolderPart(text), removalPatternPart(text));
 }
 

@@ -5,6 +5,7 @@
 // logging each search and each deletion. Reading errors and unsafe paths raise before anything
 // is deleted; a failed search or deletion is only logged.
 #include <string>
+#include <vector>
 
 #include "engine/host.h"
 #include "engine/install_state.h"
@@ -14,6 +15,10 @@ namespace vantrim {
 
 // The cabinet is read from its start; its position is left where the reading ended.
 void removalPrePass(Stream& cabinet, InstallState& state, Host& host);
+
+// The first walk without its deletions: the removal list, after every path the package names
+// has passed the path rules.
+std::vector<std::string> readCheckedRemovalList(Stream& cabinet);
 
 // The text before the first backslash (all of it when there is none), and after it.
 std::string removalFolderPart(const std::string& removal);

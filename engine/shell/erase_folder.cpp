@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <new>
 
 #include "engine/errors.h"
 
@@ -36,6 +37,9 @@ bool eraseWithShell(const std::string& path) {
 bool eraseLoggingErrors(InstallState& state, const std::function<bool()>& erase) {
     try {
         return erase();
+    } catch (const std::bad_alloc&) {
+        state.log.push_back(kErrorPrefix + OutOfMemoryError().message());
+        return false;
     } catch (const std::exception& e) {
         state.log.push_back(kErrorPrefix + std::string(e.what()));
         return false;

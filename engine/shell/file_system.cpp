@@ -33,7 +33,8 @@ bool fileExists(const std::string& path) {
 bool forceFolders(const std::string& path) {
     if (path.empty()) throw Error(kUnableToCreateDirectory);
     std::string folder = path;
-    if (folder.back() == '\\') folder.pop_back();
+    // A folder typed with trailing backslashes is the folder without them.
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     const std::string parent = folderPart(folder);
     if (folder.size() < 3 || folderExists(folder) || parent == folder) return true;
     return forceFolders(parent) && CreateDirectoryA(folder.c_str(), nullptr) != 0;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/install/install_command.h"
+#include "engine/tests/backup_fixture.h"
 #include "engine/tests/install_fixture.h"
+#include "formats/deflate.h"
 
 namespace vantrim::testing {
 namespace {
@@ -80,6 +84,83 @@ TEST_F(InstallCommandTest, ASecondPressDuringARunDoesNothing) {
     host.events.clear();
     command();   // and the guard is free again afterwards
     EXPECT_EQ(host.only("question").size(), 1u);
+}
+
+// With the backup box ticked, the package is checked before the backup replaces the previous
+// archive: a package that the install would refuse leaves the earlier state restorable.
+class CheckBeforeBackupTest : public BackupFixture {
+protected:
+    CheckBeforeBackupTest() {
+        state.installFolder.clear();
+        host.backup = true;
+        make("a.txt", "old");
+        writeArchiveBytes("the earlier archive");
+    }
+    void command() { installCommand(state, host, dir.path() + "\\", options); }
+};
+
+TEST_F(CheckBeforeBackupTest, ARefusedPackageFailsTheCommandBeforeTheBackup) {
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        const char* error;
+    } cases[] = {
+        {"unsafe removal string", [&] {
+             package.entries = {entry(0, "", "a.txt", "new")};
+             package.removal = {"..\\*.*"};
+             writePackageFile();
+         }, "Unsafe path in the package: removal string \"..\\*.*\" (a \"..\" folder)"},
+        {"unsafe last entry", [&] {
+             package.entries = {entry(0, "", "a.txt", "new"), entry(0, "", "nul.txt", "x")};
+             writePackageFile();
+         }, "Unsafe path in the package: file name \"nul.txt\" (the device name \"nul.txt\")"},
+        {"not Deflate data", [&] {
+             MemoryStream junk(std::string_view("\1\0\0\0S\0\0\0\0\xFF\xFF", 11));
+             saveStreamToFile(junk, packagePath());
+         }, "Compressed stream is possibly corrupted (invalid block type)"},
+        {"cabinet cut in its removal list", [&] {
+             package.entries = {entry(0, "", "a.txt", "new")};
+             package.removal = {"\\a.txt"};
+             MemoryStream cabinet;
+             writeCabinet(cabinet, package);
+             MemoryStream cut(cabinet.text().substr(0, static_cast<std::size_t>(cabinet.size()) - 2)), out;
+             writeString(out, package.head.ship);
+             writeString(out, package.head.folder);
+             deflateWholeStream(cut, out);
+             saveStreamToFile(out, packagePath());
+         }, "Stream read error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        package.removal.clear();
+        c.write();
+        host.events.clear();
+        state.log = {"earlier"};
+        command();
+        EXPECT_EQ(archiveBytes(), "the earlier archive");
+        EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "old");
+        EXPECT_TRUE(host.only("question").empty());   // no backup ran, so it asked nothing
+        EXPECT_EQ(state.log, (std::vector<std::string>{std::string(" ERROR: ") + c.error}));
+        const std::vector<std::string> notices = {std::string("notice ERROR: ") + c.error,
+                                                  "notice Installation FAILED. Unknown problem occured."};
+        EXPECT_EQ(host.only("notice"), notices);
+        EXPECT_EQ(std::vector<std::string>(host.events.end() - 2, host.events.end()),
+                  (std::vector<std::string>{"log viewer", "label black"}));
+        EXPECT_FALSE(state.installRunning);
+    }
+}
+
+TEST_F(CheckBeforeBackupTest, ASoundPackageIsBackedUpAndInstalledAsBefore) {
+    package.entries = {entry(0, "", "a.txt", "new")};
+    writePackageFile();
+    host.questionAnswers = {7, 7};
+    command();
+    const BackupArchive archive = readArchive();
+    ASSERT_EQ(archive.records.size(), 1u);
+    EXPECT_EQ(std::string(archive.records[0].data.begin(), archive.records[0].data.end()), "old");
+    EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "new");
+    EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");
+    EXPECT_FALSE(state.installRunning);
 }
 
 } // namespace

@@ -313,6 +313,19 @@ TEST_F(InstallRunTest, BakReplacesAnOlderBakAndNeverLosesTheOriginal) {
         << state.log.back();
 }
 
+TEST_F(InstallRunTest, AFolderTypedWithTrailingBackslashesIsMadeOnTheFirstInstall) {
+    package.entries = {entry(0, "", "a.txt", "1"), entry(0, "sub", "b.txt", "2")};
+    const std::string folder = state.installFolder;
+    for (const char* typed : {"\\", "\\\\"}) {
+        SCOPED_TRACE(typed);
+        std::filesystem::remove_all(folder);
+        state.installFolder = folder + typed;
+        ASSERT_TRUE(install()) << state.log.back();
+        EXPECT_EQ(TempFolder::read(folder + "\\a.txt"), "1");
+        EXPECT_EQ(TempFolder::read(folder + "\\sub\\b.txt"), "2");
+    }
+}
+
 TEST_F(InstallRunTest, UnsafePathsFailTheRunBeforeAnythingIsTouched) {
     const struct {
         const char* name;
@@ -339,6 +352,12 @@ TEST_F(InstallRunTest, UnsafePathsFailTheRunBeforeAnythingIsTouched) {
          "Unsafe path in the package: removal string \"c:\\*\" (a colon)"},
         {"shortcut leaving the desktop", [](Package& p) { p.shortcut = "..\\..\\evil.exe"; },
          "Unsafe path in the package: shortcut name \"..\\..\\evil.exe\" (a \"..\" folder)"},
+        {"main program outside the folder", [](Package& p) { p.program = "..\\..\\Windows\\notepad.exe"; },
+         "Unsafe path in the package: main program path \"..\\..\\Windows\\notepad.exe\" (a \"..\" folder)"},
+        {"main program on another drive", [](Package& p) { p.program = "D:\\tool.exe"; },
+         "Unsafe path in the package: main program path \"D:\\tool.exe\" (a colon)"},
+        {"device with a superscript digit", [](Package& p) { p.entries.back().name = "COM\xB9.txt"; },
+         "Unsafe path in the package: file name \"COM\xB9.txt\" (the device name \"COM\xB9.txt\")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

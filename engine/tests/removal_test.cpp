@@ -95,6 +95,32 @@ TEST_F(RemovalTest, APatternInADeeperFolderDeletesThere) {
     EXPECT_TRUE(exists("Data\\a.log"));
 }
 
+TEST_F(RemovalTest, ASlashInThePatternDeletesInTheFolderThatWasSearched) {
+    const struct {
+        const char* removal;
+        const char* deleted;   // as logged, below the install folder
+    } cases[] = {
+        {"Data\\logs/*.log", "\\Data\\logs/a.log"},
+        {"Data\\logs\\old/*.log", "\\Data\\logs\\old/a.log"},
+        {"Data\\logs/old\\*.log", "\\Data\\logs/old\\a.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removal);
+        std::filesystem::remove_all(state.installFolder);
+        existing("Data\\logs\\a.log", "x");
+        existing("Data\\logs\\old\\a.log", "x");
+        existing("Data\\a.log", "keep");
+        existing("Data\\logs\\old\\keep.txt", "keep");
+        package.removal = {c.removal};
+        state.log.clear();
+        ASSERT_TRUE(install()) << state.log.back();
+        EXPECT_EQ(prePassLines(), (std::vector<std::string>{" Deleted original " + state.installFolder + c.deleted}));
+        EXPECT_FALSE(std::filesystem::exists(state.installFolder + c.deleted));
+        EXPECT_EQ(content("Data\\a.log"), "keep");
+        EXPECT_EQ(content("Data\\logs\\old\\keep.txt"), "keep");
+    }
+}
+
 TEST_F(RemovalTest, NoSearchWhenTheCabinetEndsWithItsLastEntry) {
     existing("a.old", "x");
     package.entries = {entry(0, "", "f.txt", "x")};

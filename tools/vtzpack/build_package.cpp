@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "formats/error.h"
+#include "formats/path_safety.h"
 #include "formats/stamp.h"
 #include "tools/vtzpack/windows1252.h"
 
@@ -17,6 +18,12 @@ namespace fs = std::filesystem;
 
 std::string utf8Of(const fs::path& p) {
     const std::u8string s = p.u8string();
+    return {s.begin(), s.end()};
+}
+
+// With "/" between the folders on every system.
+std::string genericUtf8Of(const fs::path& p) {
+    const std::u8string s = p.generic_u8string();
     return {s.begin(), s.end()};
 }
 
@@ -72,7 +79,13 @@ Package buildPackage(const Manifest& manifest) {
             if (!folder.empty()) folder += '\\';
             folder += windows1252FromUtf8(utf8Of(part));
         }
-        found.push_back({folder, windows1252FromUtf8(utf8Of(relative.filename())), item.path()});
+        const std::string name = windows1252FromUtf8(utf8Of(relative.filename()));
+        // A source file that the installer's path rules refuse would make every install fail.
+        for (const std::string& part : {folder, name})
+            if (const auto reason = unsafePathReason(part))
+                throw Error("the source file \"" + genericUtf8Of(relative) + "\" would be refused by every installer (" +
+                            utf8FromWindows1252(*reason) + ")");
+        found.push_back({folder, name, item.path()});
     }
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return std::tie(a.folder, a.name) < std::tie(b.folder, b.name); });

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "formats/error.h"
+#include "formats/path_safety.h"
 #include "tools/vtzpack/windows1252.h"
 
 namespace vantrim::vtzpack {
@@ -23,6 +24,17 @@ bool parseNumber(std::string_view text, T& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
+
+// A path setting that the installer's path rules refuse would make a package that no install
+// accepts; the value is quoted as the manifest has it.
+void requireInstallable(const std::string& setting, const std::string& value) {
+    if (const auto reason = unsafePathReason(windows1252FromUtf8(value)))
+        throw Error("the setting \"" + setting + "\" = \"" + value + "\" would be refused by every installer (" +
+                    utf8FromWindows1252(*reason) + ")");
+}
+
+// Many Windows editors begin a UTF-8 text with the byte-order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -59,6 +71,7 @@ std::uint32_t actionFor(const std::vector<ActionRule>& rules, const std::string&
 }
 
 Manifest parseManifest(std::string_view text, const std::string& name, const std::filesystem::path& base) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     Manifest m;
     std::map<std::string, std::string> single;
     std::istringstream lines{std::string(text)};
@@ -80,6 +93,7 @@ Manifest parseManifest(std::string_view text, const std::string& name, const std
                     throw Error("an action is a whole number from 0 to 4294967295, not \"" + value + "\"");
                 m.actions.push_back(rule);
             } else if (key == "remove") {
+                requireInstallable(key, value);
                 m.removal.push_back(windows1252FromUtf8(value));
             } else if (key == "ship" || key == "folder" || key == "program" || key == "shortcut" || key == "pacing" ||
                        key == "source") {
@@ -94,6 +108,11 @@ Manifest parseManifest(std::string_view text, const std::string& name, const std
     for (const char* required : {"ship", "folder", "program", "shortcut", "source"})
         if (!single.count(required)) throw Error(name + ": the setting \"" + required + "\" is missing");
 
+    try {
+        for (const char* path : {"program", "shortcut"}) requireInstallable(path, single[path]);
+    } catch (const Error& e) {
+        throw Error(name + ": " + e.message());
+    }
     m.ship = windows1252FromUtf8(single["ship"]);
     m.folder = windows1252FromUtf8(single["folder"]);
     m.program = windows1252FromUtf8(single["program"]);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -92,8 +93,30 @@ TEST(Manifest, ErrorsNameTheLine) {
         {complete + "pacing = 2147483648\n", "m: pacing is a whole number from -2147483648 to 2147483647, not \"2147483648\""},
         {complete + "action *.x = -1\n", "m:6: an action is a whole number from 0 to 4294967295, not \"-1\""},
         {complete + "action = 3\n", "m:6: an action needs a file pattern: action PATTERN = NUMBER"},
+        // What every installer would refuse is refused when the package is built.
+        {complete + "remove = ..\\*.dll\n",
+         "m:6: the setting \"remove\" = \"..\\*.dll\" would be refused by every installer (a \"..\" folder)"},
+        {complete + "remove = bin/COM\xC2\xB9.log\n",
+         "m:6: the setting \"remove\" = \"bin/COM\xC2\xB9.log\" would be refused by every installer (the device name "
+         "\"COM\xC2\xB9.log\")"},
+        {"ship = s\nfolder = f\nprogram = ..\\x.exe\nshortcut = s\nsource = src\n",
+         "m: the setting \"program\" = \"..\\x.exe\" would be refused by every installer (a \"..\" folder)"},
+        {"ship = s\nfolder = f\nprogram = p\nshortcut = Vantrim: 2\nsource = src\n",
+         "m: the setting \"shortcut\" = \"Vantrim: 2\" would be refused by every installer (a colon)"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf([&] { parseManifest(c.text, "m", "."); }), c.error) << c.text;
+}
+
+TEST(Manifest, SkipsTheByteOrderMarkThatWindowsEditorsWrite) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string rest = "folder = f\nprogram = p\nshortcut = s\nsource = src\n";
+    for (const std::string& text : {bom + "ship = MV N\xC3\xB8rdlys\n" + rest, bom + "# first a comment\nship = MV N\xC3\xB8rdlys\n" + rest}) {
+        SCOPED_TRACE(text.substr(3, 10));
+        EXPECT_EQ(errorOf([&] { EXPECT_EQ(parseManifest(text, "m", ".").ship, "MV N\xF8rdlys"); }), "(no error)");
+    }
+    // Only at the start: elsewhere the same bytes are part of the text.
+    EXPECT_EQ(errorOf([&] { parseManifest("ship = s\n" + bom + "folder = f\n", "m", "."); }),
+              "m:2: unknown setting \"\xEF\xBB\xBF" "folder\"");
 }
 
 TEST(Manifest, FirstMatchingActionWins) {
@@ -155,6 +178,34 @@ TEST(BuildPackage, EntriesInStableOrderWithActionsAndStamps) {
 
     m.source = fs::path(dir.path()) / "missing";
     EXPECT_EQ(errorOf([&] { buildPackage(m); }).find("the source folder \""), 0u);
+}
+
+TEST(BuildPackage, SourceFilesThatEveryInstallerWouldRefuse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot make files with these names";
+#else
+    const struct {
+        const char* file;   // below the source folder, UTF-8
+        const char* error;
+    } cases[] = {
+        {"include/aux.h", "the source file \"include/aux.h\" would be refused by every installer (the device name \"aux.h\")"},
+        {"con/readme.txt", "the source file \"con/readme.txt\" would be refused by every installer (the device name \"con\")"},
+        {"bin/LPT\xC2\xB2.txt",
+         "the source file \"bin/LPT\xC2\xB2.txt\" would be refused by every installer (the device name \"LPT\xC2\xB2.txt\")"},
+        {"a:b.txt", "the source file \"a:b.txt\" would be refused by every installer (a colon)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder dir;
+        const fs::path file = fs::path(dir.path()) / "product" / fs::path(std::u8string(c.file, c.file + std::strlen(c.file)));
+        fs::create_directories(file.parent_path());
+        dir.write("product/ok.txt", "fine");
+        TempFolder::writeFile(file.string(), "x");
+        Manifest m;
+        m.source = fs::path(dir.path()) / "product";
+        EXPECT_EQ(errorOf([&] { buildPackage(m); }), c.error);
+    }
+#endif
 }
 
 TEST(Listing, JsonOfASmallPackage) {
