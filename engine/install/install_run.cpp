@@ -9,7 +9,9 @@
 #include "base/unique_resource.h"
 #include "engine/errors.h"
 #include "engine/shell/file_system.h"
+#include "engine/install/entry_target.h"
 #include "engine/install/removal.h"
+#include "engine/install/space_need.h"
 #include "engine/shell/shortcut.h"
 #include "engine/shell/shell_folders.h"
 #include "engine/install/step_log.h"
@@ -79,7 +81,14 @@ void InstallRun::run(const std::string& packagePath) {
     MemoryStream cabinet;
     inflatePackage(packagePath, cabinet, host_, [&] { log(" Unpacking compressed data .. "); });
 
-    removalPrePass(cabinet, state_, host_);
+    // The pre-pass: every path checked and the room the entries take added up before the
+    // first deletion, so that a package that cannot be installed touches nothing.
+    const std::optional<VolumeSpace> volume = options_.volumeSpace(state_.installFolder);
+    SpaceNeed need(state_.installFolder, volume ? volume->clusterSize : 1);
+    const std::vector<std::string> removal =
+        readCheckedRemovalList(cabinet, [&](const EntryHeader& entry) { need.add(entry); });
+    if (volume) requireRoom(*volume, need.bytes());
+    removeListed(removal, state_, host_);
 
     cabinet.seek(0);
     header_ = readCabinetHeader(cabinet);
@@ -99,8 +108,7 @@ void InstallRun::installEntry(Stream& cabinet) {
     std::string folder = readString(cabinet);
     if (meansInstallFolder(folder)) folder.clear();
     const std::string fileName = readString(cabinet);
-    const std::string target =
-        folder.empty() ? state_.installFolder + "\\" + fileName : state_.installFolder + "\\" + folder + "\\" + fileName;
+    const std::string target = entryTarget(state_.installFolder, folder, fileName);
     const auto lastSlash = target.rfind('\\');
     const std::string name = target.substr(lastSlash + 1);
     const std::string targetFolder = target.substr(0, lastSlash + 1);
@@ -233,11 +241,12 @@ void InstallRun::createDesktopShortcut() {
 } // namespace
 
 InstallOptions defaultInstallOptions() {
-    return {.desktopFolder = [] {
-        std::string desktop;
-        desktopFolder(nullptr, desktop);
-        return desktop;
-    }};
+    return {.desktopFolder =
+                [] {
+                    std::string desktop;
+                    desktopFolder(nullptr, desktop);
+                    return desktop;
+                }};
 }
 
 namespace {

@@ -60,15 +60,18 @@ void removeMatchingFiles(InstallState& state, Host& host, const std::string& fol
     }
 }
 
-std::vector<std::string> readCheckedRemovalList(Stream& cabinet) {
-    std::vector<std::string> removal =
-        readRemovalList(cabinet, {.onHeader = requireSafeHeader, .onEntry = requireSafeEntry});
+std::vector<std::string> readCheckedRemovalList(Stream& cabinet, const std::function<void(const EntryHeader&)>& onEntry) {
+    std::vector<std::string> removal = readRemovalList(cabinet, {.onHeader = requireSafeHeader,
+                                                                 .onEntry = [&](const EntryHeader& entry) {
+                                                                     requireSafeEntry(entry);
+                                                                     if (onEntry) onEntry(entry);
+                                                                 }});
     requireSafeRemoval(removal);
     return removal;
 }
 
-void removalPrePass(Stream& cabinet, InstallState& state, Host& host) {
-    for (const std::string& text : readCheckedRemovalList(cabinet))
+void removeListed(const std::vector<std::string>& removal, InstallState& state, Host& host) {
+    for (const std::string& text : removal)
         removeMatchingFiles(state, host, removalFolderPart(text), removalPatternPart(text));
 }
 

@@ -4,21 +4,25 @@
 // every path the package names, and only then deletes the files that the removal list matches,
 // logging each search and each deletion. Reading errors and unsafe paths raise before anything
 // is deleted; a failed search or deletion is only logged.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/host.h"
 #include "engine/install_state.h"
+#include "formats/package.h"
 #include "formats/stream.h"
 
 namespace vantrim {
 
-// The cabinet is read from its start; its position is left where the reading ended.
-void removalPrePass(Stream& cabinet, InstallState& state, Host& host);
-
 // The first walk without its deletions: the removal list, after every path the package names
-// has passed the path rules.
-std::vector<std::string> readCheckedRemovalList(Stream& cabinet);
+// has passed the path rules. onEntry sees each entry once its paths have passed. The cabinet
+// is read from its start; its position is left where the reading ended.
+std::vector<std::string> readCheckedRemovalList(Stream& cabinet,
+                                                const std::function<void(const EntryHeader&)>& onEntry = {});
+
+// The deletions of the pre-pass: each removal string, its deletions included, before the next.
+void removeListed(const std::vector<std::string>& removal, InstallState& state, Host& host);
 
 // The text before the first backslash (all of it when there is none), and after it.
 std::string removalFolderPart(const std::string& removal);
