@@ -98,6 +98,9 @@ Manifest parseManifest(std::string_view text, const std::string& name, const std
             } else if (key == "ship" || key == "folder" || key == "program" || key == "shortcut" || key == "pacing" ||
                        key == "source") {
                 if (!single.emplace(key, value).second) throw Error("\"" + key + "\" is set twice");
+                // Converted below, but checked here, so that a character Windows-1252 cannot
+                // hold is named with its line.
+                if (key != "pacing" && key != "source") windows1252FromUtf8(value);
             } else {
                 throw Error("unknown setting \"" + key + "\"");
             }

@@ -103,6 +103,12 @@ TEST(Manifest, ErrorsNameTheLine) {
          "m: the setting \"program\" = \"..\\x.exe\" would be refused by every installer (a \"..\" folder)"},
         {"ship = s\nfolder = f\nprogram = p\nshortcut = Vantrim: 2\nsource = src\n",
          "m: the setting \"shortcut\" = \"Vantrim: 2\" would be refused by every installer (a colon)"},
+        // Found by the manifest fuzz target: the texts of single settings were converted after
+        // the last line, so their errors named neither the manifest nor the line.
+        {"ship = \xE8\x88\xB9\nfolder = C:\\A\nprogram = a\nshortcut = a\nsource = s\n",
+         "m:1: \"\xE8\x88\xB9\" has a character that Windows-1252 cannot hold (U+8239)"},
+        {complete + "shortcut = \xFF.exe\n", "m:6: \"shortcut\" is set twice"},
+        {"ship = s\nfolder = f\nprogram = p\nshortcut = \xFF.exe\n", "m:4: \"\xFF.exe\" is not valid UTF-8"},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf([&] { parseManifest(c.text, "m", "."); }), c.error) << c.text;
 }
