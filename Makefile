@@ -1,11 +1,13 @@
 # The commands a newcomer types. Each one installs what it needs first.
 #   make test   builds both trees, runs every test of both, and fuzzes for a bounded time
+#               (the fuzz targets share FUZZ_TEST_SECONDS; `make fuzz` gives each FUZZ_SECONDS)
 #   make demo   builds, makes the demo package with vtzpack, and lists it
 #   make bench  builds and runs the benchmarks
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 60
 
-.PHONY: all deps configure build test test-native test-windows fuzz demo bench clean
+.PHONY: all deps configure build test test-native test-windows fuzz fuzz-short demo bench clean
 all: build
 
 deps:
@@ -28,8 +30,11 @@ test-windows: build
 fuzz: build
 	scripts/fuzz.sh build/native $(FUZZ_SECONDS)
 
+fuzz-short: build
+	scripts/fuzz.sh build/native --share $(FUZZ_TEST_SECONDS)
+
 # The fuzz run comes first so that the last lines printed are the test summaries.
-test: fuzz test-native test-windows
+test: fuzz-short test-native test-windows
 
 demo: build
 	scripts/demo.sh

@@ -1,24 +1,23 @@
 // Reads fuzzed bytes as a package (head, cabinet, entries, removal list), and, since most
 // inputs fail inside Deflate, also as an inflated cabinet walked the way the install run
 // walks it. Any input must end in a result or in the one error type: never a crash or a hang.
+// The walk of the cabinet keeps no more than one entry's data and the removal list, so it
+// must also hold no more memory than the input justifies.
 #include <cstddef>
 #include <cstdint>
 
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "formats/package.h"
+#include "fuzz/fuzz_checks.h"
 
 using namespace vantrim;
+using namespace vantrim::fuzz;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::span<const std::uint8_t> bytes(data, size);
+namespace {
+
+void walkCabinet(MemoryStream& cabinet) {
     try {
-        MemoryStream package(bytes);
-        readPackage(package);
-    } catch (const Error&) {
-    }
-    try {
-        MemoryStream cabinet(bytes);
         readRemovalList(cabinet);
         cabinet.seek(0);
         const CabinetHeader header = readCabinetHeader(cabinet);
@@ -29,5 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const Error&) {
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    try {
+        MemoryStream package(bytes);
+        readPackage(package);
+    } catch (const Error&) {
+    }
+    MemoryStream cabinet(bytes);
+    requireBoundedMemory(PeakMemory::of([&] { walkCabinet(cabinet); }), size, "the cabinet walk");
     return 0;
 }
