@@ -56,6 +56,12 @@ def backup_seeds():
         "cut-short.vtb": (string(folder) + record(folder + "\\bin\\Vantrim.exe", stamp, deflated(bytes(300))))[:-7],
         "count-past-end.vtb": string(folder) + string(folder + "\\big.bin") + u32(stamp) + u32(0x7FFFFFF0) + b"\x03\x00",
     }
+    # Many records of long names of many short folders: a check that kept every folder of every
+    # name held 85 times the archive for it.
+    deep = string("C:\\V")
+    for i in range(100):
+        deep += record("C:\\V\\%06d" % i + "\\a" * 115, stamp, b"")
+    seeds["deep-names.vtb"] = deep
     for name, data in seeds.items():
         write("backup_fuzz", name, data)
 

@@ -1,6 +1,7 @@
 #include "engine/backup/backup_check.h"
 
-#include <unordered_set>
+#include <set>
+#include <string_view>
 
 #include "engine/backup/path_limits.h"
 #include "formats/backup_archive.h"
@@ -55,24 +56,24 @@ public:
 private:
     // A file that a record writes cannot be a folder that another record's file needs, in
     // either order; names differ in the case of the letters A to Z only when they are one.
+    // Only the names are kept, once each in order, so the check holds about what the archive
+    // holds: keeping every folder of every name would hold a name of n folders n times.
     void requireFileAndFoldersApart(const std::string& name) {
-        const std::string file = folded(name);
-        bool apart = !folders_.contains(file);
+        std::string file = folded(name);
+        const std::string below = file + "\\";
+        const auto next = files_.lower_bound(below);   // the first earlier name below this one, if any
+        bool apart = next == files_.end() || next->compare(0, below.size(), below) != 0;
         for (std::size_t cut = file.find('\\', base_.size()); apart && cut != std::string::npos;
-             cut = file.find('\\', cut + 1)) {
-            const std::string folder = file.substr(0, cut);
-            apart = !files_.contains(folder);
-            folders_.insert(folder);
-        }
+             cut = file.find('\\', cut + 1))
+            apart = !files_.contains(std::string_view(file).substr(0, cut));
         if (!apart) throw Error("a file and a folder of the archive have the same name");
-        files_.insert(file);
+        files_.insert(std::move(file));
     }
 
     std::string folder_;
     std::string base_;
     DiscardStream discard_;
-    std::unordered_set<std::string> files_;
-    std::unordered_set<std::string> folders_;
+    std::set<std::string, std::less<>> files_;
 };
 
 } // namespace
