@@ -68,10 +68,11 @@ private:
 
 // A reading that keeps nothing of what it reads may hold its input a few times over (a name,
 // the message that quotes it, the record's compressed bytes in blocks that grow by doubling)
-// and a fixed amount besides (the decoder's window and state, the 256 KiB scratch buffer of
-// a discarding sink), never memory that a count field in the input merely asks for.
+// and a fixed amount besides (the decoder's window and state, its 256 KiB input buffer when a
+// stream runs past the end of its bytes, the 256 KiB scratch buffer of a discarding sink),
+// never memory that a count field in the input merely asks for.
 inline constexpr std::int64_t kInputCopies = 4;
-inline constexpr std::int64_t kFixedMargin = std::int64_t{2} << 20;
+inline constexpr std::int64_t kFixedMargin = std::int64_t{1} << 20;
 
 inline void requireBoundedMemory(std::int64_t peak, std::size_t inputSize, const char* reading) {
     const std::int64_t bound = kInputCopies * static_cast<std::int64_t>(inputSize) + kFixedMargin;
