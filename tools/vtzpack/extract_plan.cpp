@@ -1,6 +1,7 @@
 #include "tools/vtzpack/extract_plan.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "formats/error.h"
@@ -165,19 +166,22 @@ std::vector<PlannedFile> planBackup(const std::string& folder, const std::vector
 }
 
 void requireDistinctTargets(const std::vector<PlannedFile>& files, bool caseInsensitive, bool force) {
-    std::map<std::string, const PlannedFile*> fileAt, folderFor;
-    for (const PlannedFile& file : files) {
-        fileAt.emplace(keyOf(file.parts, file.parts.size(), caseInsensitive), &file);
-        for (std::size_t n = 1; n < file.parts.size(); ++n)
-            folderFor.emplace(keyOf(file.parts, n, caseInsensitive), &file);
-    }
+    // Each place once, with the first file written there. The folders are not kept: a path of
+    // n folders would be held n times over, and a long one would take the memory of its square.
+    std::map<std::string, const PlannedFile*> fileAt;
+    for (const PlannedFile& file : files) fileAt.emplace(keyOf(file.parts, file.parts.size(), caseInsensitive), &file);
     for (const PlannedFile& file : files) {
         const std::string key = keyOf(file.parts, file.parts.size(), caseInsensitive);
         const PlannedFile* first = fileAt.at(key);
         if (first != &file && !force)
             throw Error(refusal(file.label, first->label + " writes the same file; --force lets the later one replace it"));
-        if (const auto folder = folderFor.find(key); folder != folderFor.end())
-            throw Error(refusal(file.label, folder->second->label + " needs a folder at its place"));
+        // The places below this one lie together in key order; the first file of the plan
+        // among them is the one that needs the folder.
+        const std::string below = key + '\\';
+        const PlannedFile* needs = nullptr;
+        for (auto it = fileAt.lower_bound(below); it != fileAt.end() && it->first.starts_with(below); ++it)
+            if (!needs || std::less<>()(it->second, needs)) needs = it->second;
+        if (needs) throw Error(refusal(file.label, needs->label + " needs a folder at its place"));
     }
 }
 

@@ -64,7 +64,7 @@ TEST(ExtractPlan, UnsafeNamesAreRefusedWithTheirReason) {
     }
 }
 
-PackageEntry entry(const char* folder, const char* name, std::uint32_t stamp = 7) { return {0, folder, name, stamp, {}}; }
+PackageEntry entry(std::string folder, std::string name, std::uint32_t stamp = 7) { return {0, folder, name, stamp, {}}; }
 
 std::vector<std::string> labelsOf(const std::vector<PlannedFile>& files) {
     std::vector<std::string> labels;
@@ -174,6 +174,44 @@ TEST(ExtractPlan, TwoFilesAtOnePlace) {
         EXPECT_EQ(errorOf([&] { requireDistinctTargets(clash, false, force); }),
                   "entry 1 of 2 \"bin\" is refused (entry 2 of 2 \"bin\\x.txt\" needs a folder at its place); nothing "
                   "was written");
+    }
+}
+
+TEST(ExtractPlan, AFileWhereAFolderIsNeededNamesTheFirstFileBelowIt) {
+    const auto plan = [](std::vector<PackageEntry> entries) {
+        Package package;
+        package.entries = std::move(entries);
+        Selection all({});
+        return planPackage(package, all);
+    };
+    std::string deep = "a";
+    for (int i = 1; i < 2000; ++i) deep += "\\a";   // a path of 2,000 folders, as the fuzz target found
+    const struct {
+        const char* what;
+        std::vector<PackageEntry> entries;
+        bool caseInsensitive;
+        std::string error;
+    } cases[] = {
+        {"the file after both", {entry("bin\\x", "y.txt"), entry("bin", "z.txt"), entry("", "bin")}, false,
+         "entry 3 of 3 \"bin\" is refused (entry 1 of 3 \"bin\\x\\y.txt\" needs a folder at its place)"},
+        {"the first in the plan, not in order of names",
+         {entry("bin", "z.txt"), entry("bin\\a", "y.txt"), entry("", "bin")}, false,
+         "entry 3 of 3 \"bin\" is refused (entry 1 of 3 \"bin\\z.txt\" needs a folder at its place)"},
+        {"letters in either case", {entry("BIN\\Deep\\Deeper", "x.txt"), entry("", "bin")}, true,
+         "entry 2 of 2 \"bin\" is refused (entry 1 of 2 \"BIN\\Deep\\Deeper\\x.txt\" needs a folder at its "
+         "place)"},
+        {"letters in either case, told apart", {entry("BIN\\Deep", "x.txt"), entry("", "bin")}, false, ""},
+        {"names that only begin alike", {entry("", "bin"), entry("bin2", "x"), entry("bin.d", "y"), entry("bin]", "z")},
+         false, ""},
+        {"a path of 2,000 folders", {entry(deep, "x"), entry(deep.substr(0, 1999), "a")}, false,
+         "entry 2 of 2 \"" + deep.substr(0, 1999) + "\\a\" is refused (entry 1 of 2 \"" + deep +
+             "\\x\" needs a folder at its place)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto files = plan(c.entries);
+        EXPECT_EQ(errorOf([&] { requireDistinctTargets(files, c.caseInsensitive, false); }),
+                  c.error.empty() ? "(no error)" : c.error + "; nothing was written");
     }
 }
 
