@@ -1,9 +1,10 @@
 // Reads fuzzed bytes as a backup archive the ways the programs do: the check that the restore
 // runs before it erases anything (folder field first, then every record), a walk of the
-// records that keeps nothing, and list-backup's reading with both of its listings. Any input
+// records that keeps nothing, list-backup's reading with both of its listings, and the plan
+// of extract-backup (which files it would write, decided from the names alone). Any input
 // must end in a result or in the one error type that names where the archive broke: never a
-// crash or a hang. The check and the walk keep nothing, so they must also hold no more memory
-// than the input justifies.
+// crash or a hang. The check, the walk and the plan keep no content, so they must also hold
+// no more memory than the input justifies.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,7 @@
 #include "formats/fields.h"
 #include "fuzz/fuzz_checks.h"
 #include "tools/vtzpack/backup_listing.h"
+#include "tools/vtzpack/extract_plan.h"
 
 using namespace vantrim;
 using namespace vantrim::fuzz;
@@ -29,6 +31,18 @@ public:
     void end(const BackupRecordHeader&, std::int64_t restoredSize) override {
         require(restoredSize == discard_.size(), "the walk reported a restored size other than what it wrote");
     }
+
+private:
+    DiscardStream discard_;
+};
+
+class HeaderSink final : public BackupRecordSink {
+public:
+    Stream& begin(const BackupRecordHeader& header) override {
+        headers.push_back(header);
+        return discard_;
+    }
+    std::vector<BackupRecordHeader> headers;
 
 private:
     DiscardStream discard_;
@@ -77,12 +91,27 @@ void listAsListBackupDoes(MemoryStream& archive) {
     }
 }
 
+void planAsExtractDoes(MemoryStream& archive) {
+    archive.seek(0);
+    try {
+        const std::string folder = readString(archive);
+        HeaderSink sink;
+        walkBackupRecords(archive, sink);
+        vtzpack::Selection everything({});
+        const std::vector<vtzpack::PlannedFile> files = vtzpack::planBackup(folder, sink.headers, everything);
+        vtzpack::requireDistinctTargets(files, true, false);
+        vtzpack::requireDistinctTargets(files, false, true);
+    } catch (const Error&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemoryStream archive(std::span<const std::uint8_t>(data, size));
     requireBoundedMemory(PeakMemory::of([&] { checkAsTheRestoreDoes(archive); }), size, "the check");
     requireBoundedMemory(PeakMemory::of([&] { walkKeepingNothing(archive); }), size, "the walk");
+    requireBoundedMemory(PeakMemory::of([&] { planAsExtractDoes(archive); }), size, "the extract plan");
     listAsListBackupDoes(archive);
     return 0;
 }

@@ -62,6 +62,8 @@ def backup_seeds():
     for i in range(100):
         deep += record("C:\\V\\%06d" % i + "\\a" * 115, stamp, b"")
     seeds["deep-names.vtb"] = deep
+    # One name of 2,000 folders: a plan that kept every folder of it held 1,000 times the name.
+    seeds["one-deep-name.vtb"] = string("C:\\V") + record("C:\\V\\" + "a\\" * 2000 + "x", stamp, b"")
     for name, data in seeds.items():
         write("backup_fuzz", name, data)
 
