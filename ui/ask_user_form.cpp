@@ -30,8 +30,21 @@ const kit::Font kDialogFont{"Tahoma", 11};
 const kit::Font kValueFont{"Verdana", 13};
 constexpr COLORREF kValueColour = RGB(0, 0, 255);
 
+// Labels span the dialog instead of being sized to their text: the system may draw a text a
+// few pixels wider than it measures it, and a label sized to the measure would cut off its end.
+constexpr int kLabelWidth = kClientWidth - 2 * kLeft;
+constexpr int kDialogLineHeight = 14, kValueLineHeight = 17;
+
+kit::Label::Args dialogLabel(const std::string& text, int top) {
+    return {.text = text, .place = {.bounds = {kLeft, top, kLabelWidth, kDialogLineHeight}}, .autoSize = false};
+}
+
 kit::Label::Args valueLabel(const std::string& text, int top) {
-    return {.text = text, .place = {.bounds = {kLeft, top}}, .font = kValueFont, .colour = kValueColour};
+    return {.text = text,
+            .place = {.bounds = {kLeft, top, kLabelWidth, kValueLineHeight}},
+            .font = kValueFont,
+            .colour = kValueColour,
+            .autoSize = false};
 }
 
 kit::Button::Args button(const char* text, int left) {
@@ -48,13 +61,14 @@ AskUserForm::AskUserForm()
             .font = kDialogFont,
             .systemMenu = false,
             .position = kit::Position::OwnerCentre}),
-      cxLabel1(body(), {.text = kFoundText, .place = {.bounds = {kLeft, kFoundTop}}}),
+      cxLabel1(body(), dialogLabel(kFoundText, kFoundTop)),
       cxLabel2(body(), {.text = kFileNamePlaceholder,
-                        .place = {.bounds = {kLeft, kPathTop, kClientWidth - 2 * kLeft, 0}},
+                        .place = {.bounds = {kLeft, kPathTop, kLabelWidth, 0}},
                         .font = kValueFont,
-                        .colour = kValueColour}),
+                        .colour = kValueColour,
+                        .slack = kLeft}),
       cxLabel4(body(), valueLabel(kFileDatePlaceholder, kExistingDateTop)),
-      cxLabel3(body(), {.text = kCarriesText, .place = {.bounds = {kLeft, kCarriesTop}}}),
+      cxLabel3(body(), dialogLabel(kCarriesText, kCarriesTop)),
       cxLabel5(body(), valueLabel(kFileDatePlaceholder, kPackageDateTop)),
       cxLabel6(body(), valueLabel(kOverwriteText, kQuestionTop)),
       cxCheckBox1(body(), {.text = kBackupText,

@@ -42,7 +42,8 @@ std::vector<std::string> wrapPath(const std::string& path, const LineFit& fit, s
 
 PathLabel::PathLabel(kit::Panel& parent, const Args& args)
     : Control(parent.form(), &parent, args.place, args.font),
-      colour_(args.colour.value_or(GetSysColor(COLOR_WINDOWTEXT))), lineWidth_(args.place.bounds.width) {
+      colour_(args.colour.value_or(GetSysColor(COLOR_WINDOWTEXT))), lineWidth_(args.place.bounds.width),
+      slack_(args.slack) {
     createOwn("VantrimPathLabel", 0, WS_CHILD, parentHandle(), args.text);
     attach();
 }
@@ -60,7 +61,7 @@ void PathLabel::fitText() {
     TEXTMETRICA metrics{};
     GetTextMetricsA(screen.get(), &metrics);
     lineHeight_ = logical(metrics.tmHeight, dpi());
-    setBounds({left(), top(), lineWidth_, lineHeight_ * static_cast<int>(lines_.size())});
+    setBounds({left(), top(), lineWidth_ + slack_, lineHeight_ * static_cast<int>(lines_.size())});
     InvalidateRect(handle(), nullptr, FALSE);
 }
 

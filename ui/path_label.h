@@ -27,6 +27,7 @@ public:
         kit::Placement place;   // left, top and the width of a line; the height follows the text
         std::optional<kit::Font> font;
         std::optional<COLORREF> colour;
+        int slack = 0;   // room right of a line, for text that is drawn wider than it measures
     };
     PathLabel(kit::Panel& parent, const Args& args);
 
@@ -44,6 +45,7 @@ private:
 
     COLORREF colour_;
     int lineWidth_;
+    int slack_;
     int lineHeight_ = 0;
     std::vector<std::string> lines_;
 };
