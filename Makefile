@@ -3,11 +3,12 @@
 #               (the fuzz targets share FUZZ_TEST_SECONDS; `make fuzz` gives each FUZZ_SECONDS)
 #   make demo   builds, makes the demo package with vtzpack, and lists it
 #   make bench  builds and runs the benchmarks
+#   make dist   builds the release files into build/dist/ (signed when SIGN_CERT is set)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 60
 
-.PHONY: all deps configure build test test-native test-windows fuzz fuzz-short demo bench clean
+.PHONY: all deps configure build test test-native test-windows fuzz fuzz-short demo bench dist clean
 all: build
 
 deps:
@@ -43,6 +44,10 @@ bench: deps
 	cmake --preset bench >/dev/null
 	cmake --build build/bench -j $(JOBS)
 	build/bench/bench/deflate_bench
+
+# Release builds in trees of their own; scripts/dist.sh and scripts/sign.sh say how they are signed.
+dist: deps
+	JOBS=$(JOBS) scripts/dist.sh
 
 clean:
 	rm -rf build

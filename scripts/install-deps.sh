@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev   # the Windows tree
   wine wine64                                # runs the Windows programs and their tests
   python3                                    # the command-line tests of vtzpack
+  osslsigncode openssl                       # signing the release files, and its test
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The release files that a vendor ships and uses, in build/dist/:
+#   SETUP.EXE     the installer: optimised, no debug information, statically linked
+#   vtzpack.exe   the package tool for Windows, built the same way
+#   vtzpack       the package tool for Linux: optimised, no sanitizers, no debug information
+# Built in trees of their own (presets dist-windows and dist-native), so that the test trees
+# keep their debug information and sanitizers. With SIGN_CERT set, the two Windows programs
+# are signed through scripts/sign.sh (its settings are described there); without it they
+# are left unsigned and one line says so.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+dist="$root/build/dist"
+cd "$root"
+
+# A signing setting that is wrong stops the run before the build, not after it.
+[ -z "${SIGN_CERT:-}" ] || scripts/sign.sh --check
+
+cmake --preset dist-windows >/dev/null
+cmake --preset dist-native >/dev/null
+windows_targets=(vtzpack)
+if cmake --build build/dist-windows --target help | grep -qx '\.\.\. setup'; then
+  windows_targets=(setup vtzpack)
+fi
+cmake --build build/dist-windows -j "$jobs" --target "${windows_targets[@]}"
+cmake --build build/dist-native -j "$jobs" --target vtzpack
+
+# Nothing of an earlier run stays: a file in build/dist/ is one that this run made.
+rm -rf "$dist"
+mkdir -p "$dist"
+cp build/dist-native/tools/vtzpack/vtzpack "$dist/vtzpack"
+
+# Each Windows program with the name that its signature shows.
+windows_files=(
+  "build/dist-windows/app/SETUP.EXE|Vantrim Installer"
+  "build/dist-windows/tools/vtzpack/vtzpack.exe|vtzpack, the Vantrim package tool"
+)
+for file in "${windows_files[@]}"; do
+  path=${file%%|*} description=${file#*|}
+  if [ ! -f "$path" ]; then
+    echo "make dist: $(basename "$path") is not built in this tree yet; it is left out"
+    continue
+  fi
+  scripts/check-imports.sh "$path"
+  if [ -n "${SIGN_CERT:-}" ]; then
+    scripts/sign.sh "$path" "$dist/$(basename "$path")" "$description"
+  else
+    cp "$path" "$dist/"
+  fi
+done
+[ -n "${SIGN_CERT:-}" ] || echo "make dist: SIGN_CERT is not set, so the Windows programs are not signed"
+echo "Release files in $dist:"
+ls -l "$dist" | tail -n +2
