@@ -19,7 +19,7 @@ cd "$root"
 cmake --preset dist-windows >/dev/null
 cmake --preset dist-native >/dev/null
 windows_targets=(vtzpack)
-if cmake --build build/dist-windows --target help | grep -qx '\.\.\. setup'; then
+if grep -qx '\.\.\. setup' <<<"$(cmake --build build/dist-windows --target help)"; then
   windows_targets=(setup vtzpack)
 fi
 cmake --build build/dist-windows -j "$jobs" --target "${windows_targets[@]}"

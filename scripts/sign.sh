@@ -41,6 +41,7 @@ check_settings
 
 work=$(mktemp -d "$(dirname "$out")/.signing.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 signed="$work/$(basename "$out")"
 options=(-pkcs12 "$SIGN_CERT" -readpass "$SIGN_PASSWORD_FILE" -h sha256 -n "$description" -i "$SIGN_URL")
 [ -z "${SIGN_TIMESTAMP_URL:-}" ] || options+=(-ts "$SIGN_TIMESTAMP_URL")

@@ -6,7 +6,8 @@ signed program under Wine, and checks that each failure says why and writes noth
 
 usage: sign_test.py WORK_DIR PROGRAM.exe [RUNNER...]
   WORK_DIR  a folder inside the Windows build tree (Wine's prefix is found from it)
-  RUNNER    how to run the signed copy (its path is appended); its exit status must be 0
+  RUNNER    how to run the signed copy (its path, relative to WORK_DIR, is appended); its
+            exit status must be 0
 """
 import hashlib
 import http.server
@@ -149,7 +150,7 @@ def test_signed_program(good):
     check(untrusted.returncode != 0, "osslsigncode verify refuses a signature from a certificate it does not trust")
 
     if runner:
-        started = run(runner + [out], timeout=600)
+        started = run(runner + [os.path.relpath(out)], timeout=600)
         check(started.returncode == 0, "the signed program runs under Wine (exit %d):\n%s%s"
               % (started.returncode, started.stdout[-3000:], started.stderr[-3000:]))
 
