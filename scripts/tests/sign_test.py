@@ -153,6 +153,7 @@ def test_signed_program(good):
         started = run(runner + [os.path.relpath(out)], timeout=600)
         check(started.returncode == 0, "the signed program runs under Wine (exit %d):\n%s%s"
               % (started.returncode, started.stdout[-3000:], started.stderr[-3000:]))
+        print(started.stdout.strip())
 
     # Without a time stamp server the signature has no time stamp and the line says so.
     plain = os.path.join(work, "out", "vtzpack.exe")
