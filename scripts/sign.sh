@@ -60,5 +60,6 @@ if ! osslsigncode sign "${options[@]}" -in "$in" -out "$signed" </dev/null >"$wo
   sed '/^$/d; s/^/  osslsigncode: /' "$work/output" >&2
   exit 1
 fi
+chmod --reference="$in" "$signed"
 mv -f "$signed" "$out"
 echo "signed $out ($description, SHA-256${SIGN_TIMESTAMP_URL:+, time-stamped})"

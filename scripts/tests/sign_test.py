@@ -137,6 +137,8 @@ def test_signed_program(good):
           "signing says what it did: %r" % result.stdout)
     check(TimeStampServer.requests == 1, "the time stamp server was asked once, not %d times" % TimeStampServer.requests)
     check(sha256("program.exe") == before, "the input program is left as it was")
+    check(os.stat(out).st_mode & 0o777 == os.stat("program.exe").st_mode & 0o777,
+          "the signed program keeps the permissions of the input, %o" % os.stat(out).st_mode)
     check(leftovers("out", ["SETUP.EXE"]) == [], "nothing but the signed file in its folder: %s" % leftovers("out", ["SETUP.EXE"]))
 
     verify = run(["osslsigncode", "verify", "-CAfile", "vendor.pem", "-TSA-CAfile", "tsa.pem", "-in", out])
