@@ -1,5 +1,7 @@
 #include "ui/log_form.h"
 
+#include <algorithm>
+
 #include "formats/file_stream.h"
 
 namespace vantrim::ui {
@@ -17,6 +19,7 @@ constexpr int kCloseResult = 1;
 // The layout, in pixels at 96 dpi.
 constexpr int kClientWidth = 736, kClientHeight = 615;
 constexpr int kPanelHeight = 41;
+constexpr int kMinimumClientHeight = 200;
 constexpr int kButtonTop = 9, kButtonWidth = 75, kButtonHeight = 25;
 
 kit::Button::Args button(const char* text, int left) {
@@ -61,6 +64,16 @@ LogForm::LogForm(const std::vector<std::string>& log)
     // Escape closes the viewer as "Close" does.
     setCancelButton(&Button1);
     Memo1.setText(logText(log_));
+    fitToScreen();
+}
+
+void LogForm::fitToScreen() {
+    MONITORINFO monitor{sizeof monitor};
+    GetMonitorInfoA(MonitorFromWindow(handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const int frame = outerHeight() - clientHeight();
+    const int room = kit::unscale(monitor.rcWork.bottom - monitor.rcWork.top, dpi()) - frame;
+    const int height = std::max(kMinimumClientHeight, std::min(kClientHeight, room));
+    if (height != clientHeight()) setClientSize(kClientWidth, height);
 }
 
 void LogForm::Button1Click() { setModalResult(kCloseResult); }

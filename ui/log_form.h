@@ -25,7 +25,13 @@ public:
     void Button1Click();
     void Button2Click();
 
+protected:
+    void dpiChanged() override { fitToScreen(); }
+
 private:
+    // On a small screen at a high dpi the log area gets shorter, so that "Close" stays on it.
+    void fitToScreen();
+
     const std::vector<std::string>& log_;
     kit::Panel Panel1;
     kit::Memo Memo1;

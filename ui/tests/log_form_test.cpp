@@ -115,6 +115,24 @@ TEST_F(LogFormTest, ShowsEveryLineWithCrLfAndLaysOutMemoPanelAndButtons) {
     EXPECT_EQ(testing::windowsOfClass(kForm), 0) << "the viewer is destroyed";
 }
 
+TEST_F(LogFormTest, AtAHighDpiOnASmallScreenTheLogGetsShorterAndCloseStaysOnTheScreen) {
+    RECT form{}, close{}, work{};
+    Script script;
+    script.then(activeForm(kForm), [&](HWND hwnd) {
+        RECT suggested{0, 0, 100, 100};
+        SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+        GetWindowRect(hwnd, &form);
+        GetWindowRect(button(hwnd, "Close"), &close);
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        click(button(hwnd, "Close"));
+    });
+    showLogForm(kLog);
+    ASSERT_LT(work.bottom - work.top, 2 * 615) << "the screen is small for 192 dpi";
+    EXPECT_LE(form.bottom - form.top, work.bottom - work.top);
+    EXPECT_LE(close.bottom - form.top, work.bottom - work.top) << "Close is on the screen";
+    EXPECT_EQ(form.right - close.right, (form.right - form.left - 2 * 736) / 2 + 2 * 13) << "the width stays";
+}
+
 TEST_F(LogFormTest, CloseEscapeAndTheCloseCommandEndTheViewer) {
     const struct {
         const char* name;
