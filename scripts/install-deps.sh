@@ -9,6 +9,7 @@ packages=(
   wine wine64                                # runs the Windows programs and their tests
   python3                                    # the command-line tests of vtzpack
   osslsigncode openssl                       # signing the release files, and its test
+  xvfb                                       # make demo's screenshots where there is no display
 )
 missing=()
 for p in "${packages[@]}"; do

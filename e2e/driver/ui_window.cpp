@@ -79,6 +79,8 @@ void UiWindow::type(const std::string& text) const {
     for (char c : text) send(WM_CHAR, static_cast<unsigned char>(c), 1);
 }
 
+void UiWindow::paste(const std::string& text) const { send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+
 bool UiWindow::checked() const { return send(BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void UiWindow::setChecked(bool checked) const {

@@ -39,6 +39,10 @@ public:
     // Selects the whole text of a text field, then types `text` key by key (one character
     // message per key), so that the program sees a change at every keystroke.
     void type(const std::string& text) const;
+    // Puts the whole text into a text field at once, as pasting does (WM_SETTEXT): for
+    // fields that act on single keys, such as a file dialog's name field, which completes
+    // and follows paths while they are typed.
+    void paste(const std::string& text) const;
     bool checked() const;
     // Ticks or unticks a check box by clicking it, when it is not in that state already.
     void setChecked(bool checked) const;

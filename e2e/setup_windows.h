@@ -1,0 +1,79 @@
+#pragma once
+// SETUP.EXE's windows as a person meets them: the main window with its folder box, backup
+// box and buttons, the question boxes and notices, the overwrite prompt and the log viewer.
+// Each helper waits for its window, checks what it shows against what the scenario expects,
+// and answers it as a person would; a window or text that is not as expected raises a
+// DriverError that names it.
+#include <string>
+#include <vector>
+
+#include "e2e/driver/program.h"
+
+namespace vantrim::e2e {
+
+// SETUP.EXE started from `folder`.
+class SetupProgram : public Program {
+public:
+    explicit SetupProgram(const std::string& folder);
+};
+
+class MainWindow {
+public:
+    // Waits for the main window and for its show step: the slide-in has ended when the
+    // buttons stand still.
+    explicit MainWindow(SetupProgram& setup);
+
+    UiWindow window() const { return window_; }
+    // The header label shows the ship name, or "ShipName" without a package.
+    bool showsShipName(const std::string& ship) const;
+    UiWindow folderBox() const;
+    UiWindow backupBox() const;
+    UiWindow installButton() const;   // "Install", then "Install again"
+    UiWindow restoreButton() const;
+    UiWindow closeButton() const;
+    UiWindow progressBar() const;
+
+    // Types the folder into the folder box.
+    void typeFolder(const std::string& folder) const;
+    // Ticks or unticks the backup box.
+    void setBackup(bool ticked) const;
+    void pressInstall() const;
+    void pressRestore() const;
+    // Presses Close; the program ends (checked by the caller with waitForEnd).
+    void pressClose() const;
+
+private:
+    UiWindow button(const std::vector<std::string>& texts) const;
+    SetupProgram& setup_;
+    UiWindow window_;
+};
+
+// The question box ("Confirm", "&Yes" and "&No"): checks its text and answers.
+enum class Answer { Yes, No };
+void answerQuestion(SetupProgram& setup, const std::string& text, Answer answer);
+// The notice (under "Vantrim Installer", with "OK"): checks its text and closes it.
+void acknowledgeNotice(SetupProgram& setup, const std::string& text);
+
+// The overwrite prompt: checks the file it names and presses one of "Yes", "No",
+// "Yes to all", "No to all", after setting "Create backup of your original file(s)"; a
+// screenshot of it is saved under `shot` when one is given (for the demo).
+void answerOverwrite(SetupProgram& setup, const std::string& path, const std::string& button, bool backup = true,
+                     const std::string& shot = {});
+
+// The log viewer, open.
+class LogViewer {
+public:
+    explicit LogViewer(SetupProgram& setup);
+    UiWindow window() const { return window_; }
+    // The lines that its text area shows.
+    std::vector<std::string> lines() const;
+    // "Save to file", the save dialog filled in with `path`; returns when the file is there.
+    void saveTo(const std::string& path) const;
+    void close() const;
+
+private:
+    SetupProgram& setup_;
+    UiWindow window_;
+};
+
+} // namespace vantrim::e2e

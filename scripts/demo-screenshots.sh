@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The demo where there is no display: the first-install scenario, and the second install for
+# its overwrite prompt, run by the end-to-end driver on a virtual display (Xvfb), which saves
+# screenshots of the main window before, during and after the install, of the log viewer and
+# of the overwrite prompt into build/demo/. Run after make build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build/demo"
+scenarios="$root/build/windows/e2e/e2e_scenarios.exe"
+for tool in Xvfb wine winepath; do
+  command -v $tool >/dev/null || { echo "demo: $tool is missing (apt-get install xvfb wine wine64)" >&2; exit 1; }
+done
+[ -f "$scenarios" ] || { echo "demo: $scenarios is missing; run make build first" >&2; exit 1; }
+mkdir -p "$out"
+
+display=""
+for n in $(seq 181 220); do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
+done
+[ -n "$display" ] || { echo "demo: no free display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+
+# A Wine prefix of the demo's own with the normal display driver: what the scenarios install,
+# and their desktop shortcuts, stay inside it, and the user's folders in it are real folders
+# (a new prefix links them to the home folder).
+export WINEPREFIX="$out/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+stop() { wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; }
+trap stop EXIT
+if [ ! -f "$WINEPREFIX/.vantrim-demo" ]; then
+  echo "Making the demo's Wine prefix (once, about half a minute) ..."
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  touch "$WINEPREFIX/.vantrim-demo"
+fi
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+done
+
+rm -f "$out"/main-window-*.png "$out"/log-viewer.png "$out"/overwrite-prompt.png
+VANTRIM_E2E_SHOTS=$(winepath -w "$out") wine "$scenarios" --gtest_filter='FirstInstall.*:SecondInstall.*' \
+  </dev/null >"$out/demo-scenarios.log" 2>&1 || { cat "$out/demo-scenarios.log" >&2; exit 1; }
+echo "Screenshots of SETUP.EXE on a virtual display:"
+for shot in main-window-before main-window-during main-window-after log-viewer overwrite-prompt; do
+  echo "  $out/$shot.png"
+done
