@@ -2,12 +2,15 @@
 # The backup benchmark (not a test): backs up and restores a generated tree of about 2,000
 # files and 300 MB of mixed data under Wine, and beside it, in the same run, deflates and
 # inflates the same files with zlib itself at the same level and writes them with plain
-# Win32 calls.
-# Goals: backup <= 1.2 x zlib deflate; restore <= 1.2 x (zlib inflate + write).
-#   scripts/backup-bench.sh [TOTAL_MB] [FILES] [BUILD_DIR]
+# Win32 calls. The backup runs with one worker and with one per core, the restore likewise;
+# every measure is taken RUNS times and shown as min / median / max.
+# Goals: backup with every core <= 0.65 x zlib deflate on one thread; restore with every core
+# (its check included) <= 1.5 x (zlib inflate + write); the backup's peak memory <= the
+# largest file + 96 MiB.
+#   scripts/backup-bench.sh [TOTAL_MB] [FILES] [RUNS] [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-total_mb=${1:-300} files=${2:-2000} build=${3:-$root/build/windows}
+total_mb=${1:-300} files=${2:-2000} runs=${3:-3} build=${4:-$root/build/windows}
 work="$build/backup-bench"
 run="$root/cmake/wine-run.sh"
 bench="$build/bench/windows/backup_bench.exe"
@@ -17,29 +20,57 @@ rm -rf "$work" && mkdir -p "$work"
 python3 "$root/scripts/make-bench-tree.py" "$work/tree" "$total_mb" "$files"
 digest() { (cd "$work/tree" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum); }
 before=$(digest)
+largest=$(find "$work/tree" -type f -printf '%s\n' | sort -n | tail -1)
 tree=$(winpath "$work/tree")
-"$run" "$bench" zlib "$tree" "$(winpath "$work/out-write")" | tee "$work/zlib.txt"
-rm -rf "$work/out-write"
-"$run" "$bench" backup "$tree" | tee "$work/backup.txt"
-# The restore goes into an absent folder: erasing the old folder is the shell's work, not the
-# restore's, and is left out of the comparison.
-mv "$work/tree" "$work/tree.old"
-"$run" "$bench" restore "$tree" | tee "$work/restore.txt"
-rm -rf "$work/tree.old"
-[ "$(digest)" = "$before" ] && echo "restored tree equals the generated one" || { echo "restored tree DIFFERS"; exit 1; }
+: >"$work/results.txt"
+for r in $(seq "$runs"); do
+  "$run" "$bench" zlib "$tree" "$(winpath "$work/out-write")" | tee -a "$work/results.txt"
+  rm -rf "$work/out-write"
+  "$run" "$bench" backup "$tree" 1 | sed 's/^backup/backup1/' | tee -a "$work/results.txt"
+  one=$(sha256sum "$build"/wineprefix/drive_c/VantrimBackup*.vtb | cut -d' ' -f1)
+  "$run" "$bench" backup "$tree" | sed 's/^backup/backupN/' | tee -a "$work/results.txt"
+  all=$(sha256sum "$build"/wineprefix/drive_c/VantrimBackup*.vtb | cut -d' ' -f1)
+  [ "$one" = "$all" ] || { echo "the archives of one worker and of every core DIFFER"; exit 1; }
+  # The restore goes into an absent folder: erasing the old folder is the shell's work, not
+  # the restore's, and is left out of the comparison.
+  for threads in 1 0; do
+    mv "$work/tree" "$work/tree.old"
+    if [ "$threads" = 1 ]; then
+      "$run" "$bench" restore "$tree" 1 | sed 's/^restore/restore1/' | tee -a "$work/results.txt"
+    else
+      "$run" "$bench" restore "$tree" | sed 's/^restore/restoreN/' | tee -a "$work/results.txt"
+    fi
+    rm -rf "$work/tree.old"
+    [ "$(digest)" = "$before" ] || { echo "restored tree DIFFERS"; exit 1; }
+  done
+done
+echo "the archives are identical and the restored trees equal the generated one"
 rm -f "$build"/wineprefix/drive_c/VantrimBackup*.vtb
-python3 - "$work" <<'PY'
-import os, re, sys
-work = sys.argv[1]
-def field(name, key):
-    return float(re.search(key + r"=([0-9.]+)", open(os.path.join(work, name + ".txt")).read()).group(1))
-mib = field("zlib", "mib")
-deflate, inflate, write = (field("zlib", k + "_seconds") for k in ("deflate", "inflate", "write"))
-backup, restore = field("backup", "seconds"), field("restore", "seconds")
-rate = lambda s: f"{mib / s:.1f} MB/s"
-print(f"data {mib:.1f} MiB")
-print(f"backup  {backup:.2f} s ({rate(backup)}); zlib deflate level 5 {deflate:.2f} s ({rate(deflate)}); "
-      f"ratio {backup / deflate:.2f} (goal <= 1.2)")
-print(f"restore {restore:.2f} s ({rate(restore)}); zlib inflate {inflate:.2f} s ({rate(inflate)}) + write {write:.2f} s "
-      f"= {inflate + write:.2f} s; ratio {restore / (inflate + write):.2f} (goal <= 1.2)")
+python3 - "$work/results.txt" "$largest" <<'PY'
+import re, statistics, sys
+lines = open(sys.argv[1]).read().splitlines()
+largest_mib = int(sys.argv[2]) / 1048576
+def values(name, key):
+    return [float(re.search(key + r"=([0-9.]+)", l).group(1)) for l in lines if l.startswith(name + " ")]
+def spread(v):
+    return f"{min(v):.2f} / {statistics.median(v):.2f} / {max(v):.2f}"
+mib = values("zlib", "mib")[0]
+deflate, inflate, write = (values("zlib", k + "_seconds") for k in ("deflate", "inflate", "write"))
+inflate_write = [i + w for i, w in zip(inflate, write)]
+b1, bn, r1, rn = (values(n, "seconds") for n in ("backup1", "backupN", "restore1", "restoreN"))
+threads = int(values("backupN", "threads")[0])
+med = statistics.median
+print(f"data {mib:.1f} MiB, largest file {largest_mib:.1f} MiB, {threads} cores; seconds as min / median / max of {len(b1)} runs")
+print(f"zlib deflate level 5, one thread   {spread(deflate)} s ({mib / med(deflate):.1f} MB/s)")
+print(f"zlib inflate {spread(inflate)} s + plain writes {spread(write)} s = {spread(inflate_write)} s")
+print(f"backup, 1 worker                   {spread(b1)} s ({mib / med(b1):.1f} MB/s); ratio to deflate {med(b1) / med(deflate):.2f}")
+print(f"backup, {threads} workers                  {spread(bn)} s ({mib / med(bn):.1f} MB/s); ratio to deflate "
+      f"{med(bn) / med(deflate):.2f} (goal <= 0.65)")
+print(f"restore, 1 worker                  {spread(r1)} s; ratio to inflate + write {med(r1) / med(inflate_write):.2f}")
+print(f"restore, {threads} workers                 {spread(rn)} s; ratio to inflate + write {med(rn) / med(inflate_write):.2f} "
+      f"(goal <= 1.5)")
+for name in ("backup1", "backupN", "restore1", "restoreN"):
+    peak = values(name, "peak_working_set_mib")
+    goal = f"; goal <= largest + 96 = {largest_mib + 96:.1f} MiB" if name.startswith("backup") else ""
+    print(f"{name} peak working set {max(peak):.1f} MiB (the whole process){goal}")
 PY

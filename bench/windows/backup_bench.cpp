@@ -1,16 +1,20 @@
 // Measures the backup and the restore of one folder, and zlib alone on the same files, for the
 // backup benchmark script:
-//   backup_bench backup FOLDER    the backup run into the archive of the folder text
-//   backup_bench restore FOLDER   the restore run from that archive (the folder is erased first)
+//   backup_bench backup FOLDER [THREADS]   the backup run into the archive of the folder text
+//   backup_bench restore FOLDER [THREADS]  the restore run from that archive (the folder is
+//                                          erased first)
+//   THREADS: the workers (default: as many as the machine has cores)
 //   backup_bench zlib FOLDER OUT  raw Deflate at level 5 and inflate of every file with zlib
 //                                 itself, then plain Win32 writes of the files into OUT; the
 //                                 files are read into memory first, outside the timing
-// It prints the seconds taken.
+// It prints the seconds taken and, for the backup and the restore, the process's peak memory.
 #include <windows.h>
+#include <psapi.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,7 +104,7 @@ int zlibAlone(const std::string& folder, const std::string& out) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[1] : "";
     if ((mode != "backup" && mode != "restore" && mode != "zlib") || (mode == "zlib" && argc < 4)) {
-        std::fprintf(stderr, "usage: backup_bench backup|restore FOLDER | zlib FOLDER OUT\n");
+        std::fprintf(stderr, "usage: backup_bench backup|restore FOLDER [THREADS] | zlib FOLDER OUT\n");
         return 2;
     }
     try {
@@ -108,12 +112,18 @@ int main(int argc, char** argv) {
         if (mode == "zlib") return zlibAlone(folder, argv[3]);
         InstallState state;
         QuietHost host(folder, true);
+        WorkLimits limits;
+        if (argc > 3) limits.threads = static_cast<unsigned>(std::atoi(argv[3]));
         const auto start = std::chrono::steady_clock::now();
         if (mode == "backup")
-            backupRun(state, host, folder);
+            backupRun(state, host, folder, systemReplaceSteps(), limits);
         else
-            restoreRun(state, host);
-        std::printf("%s seconds=%.3f lines=%zu\n", mode.c_str(), seconds(start), state.log.size());
+            restoreRun(state, host, limits);
+        const double taken = seconds(start);
+        PROCESS_MEMORY_COUNTERS memory{};
+        GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+        std::printf("%s seconds=%.3f lines=%zu threads=%u peak_working_set_mib=%.1f\n", mode.c_str(), taken,
+                    state.log.size(), limits.workerCount(), memory.PeakWorkingSetSize / 1048576.0);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "backup_bench: %s\n", e.what());

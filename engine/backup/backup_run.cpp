@@ -1,9 +1,14 @@
 #include "engine/backup/backup_run.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "base/unique_resource.h"
+#include "engine/backup/buffer_shelf.h"
 #include "engine/backup/file_enumeration.h"
+#include "engine/backup/ordered_work.h"
+#include "engine/backup/stoppable_stream.h"
 #include "engine/shell/file_system.h"
 #include "engine/install/install_command.h"
 #include "engine/backup/replacing_file.h"
@@ -22,8 +27,32 @@ constexpr const char* kBackupDone =
 constexpr const char* kBackupStatusPrefix = "Backup in progress -";
 constexpr std::int64_t kKilobyte = 1024;
 
+// One file as a worker prepares it: its stamp, its length and its Deflate stream.
+struct PackedFile {
+    std::uint32_t stamp = kNoStamp;
+    std::int64_t length = 0;
+    std::unique_ptr<MemoryStream> compressed;
+};
+
+PackedFile pack(const std::string& path, BufferShelf& shelf, const std::atomic<bool>& stopping) {
+    PackedFile packed;
+    packed.stamp = peekFileStamp(path);
+    FileStream file(path, OpenMode::Read);
+    packed.length = file.size();
+    if (packed.length > 0) {
+        packed.compressed = shelf.lend();
+        StoppableSource source(file, stopping);
+        deflateWholeStream(source, *packed.compressed);
+    }
+    return packed;
+}
+
+// The workers read and deflate the files ahead of this thread, which writes the records in
+// the order of the list, each error at its own file: an archive, lines and messages as one
+// thread makes them. The files waiting to be written hold at most the budget by their listed
+// lengths (a larger file is deflated alone); what the workers did beyond an error is dropped.
 void writeArchive(InstallState& state, Host& host, const std::string& folder, const std::vector<std::string>& paths,
-                  ReplaceSteps& steps) {
+                  const std::vector<std::int64_t>& sizes, ReplaceSteps& steps, const WorkLimits& limits) {
     const std::string archivePath = refreshArchivePath(host);
     // The old archive stays until the new one is complete; the button is hidden meanwhile as
     // if it had been deleted.
@@ -32,22 +61,32 @@ void writeArchive(InstallState& state, Host& host, const std::string& folder, co
     ReplacingFile archive(archivePath, steps);
     Stream& out = archive.stream();
     writeString(out, folder);
-    // One buffer for every file's Deflate stream, kept from file to file.
-    MemoryStream compressed;
-    for (const std::string& path : paths) {
-        writeString(out, path);
-        writeU32(out, peekFileStamp(path));
-        FileStream file(path, OpenMode::Read);
-        const std::int64_t length = file.size();
-        if (length == 0) {
+    const std::size_t ahead = limits.jobsAhead();
+    BufferShelf shelf(ahead);
+    OrderedWork<PackedFile> work(limits.workerCount());
+    std::size_t next = 0;
+    std::int64_t waiting = 0;   // listed bytes of the files handed out and not written yet
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        while (next < paths.size() &&
+               (next == i || (next - i < ahead && waiting + sizes[next] <= limits.budget))) {
+            work.submit([&path = paths[next], &shelf, &stopping = work.stopping()] {
+                return pack(path, shelf, stopping);
+            });
+            waiting += sizes[next++];
+        }
+        writeString(out, paths[i]);
+        PackedFile packed = work.take();
+        waiting -= sizes[i];
+        writeU32(out, packed.stamp);
+        if (packed.length == 0) {
             writeU32(out, 0);
             continue;
         }
-        compressed.truncate();
-        deflateWholeStream(file, compressed);
-        writeU32(out, static_cast<std::uint32_t>(compressed.size()));   // a memory stream stays below 2 GiB
-        writeWholeStream(out, compressed);
-        backupProgressLine(state, host, path, length, compressed.size());
+        const std::int64_t compressedLength = packed.compressed->size();
+        writeU32(out, static_cast<std::uint32_t>(compressedLength));   // a memory stream stays below 2 GiB
+        writeWholeStream(out, *packed.compressed);
+        shelf.giveBack(std::move(packed.compressed));
+        backupProgressLine(state, host, paths[i], packed.length, compressedLength);
     }
     archive.commit();
 }
@@ -63,17 +102,19 @@ void backupProgressLine(InstallState& state, Host& host, const std::string& path
     host.pumpMessages();
 }
 
-void backupRun(InstallState& state, Host& host, const std::string& folder, ReplaceSteps& steps) {
+void backupRun(InstallState& state, Host& host, const std::string& folder, ReplaceSteps& steps,
+               const WorkLimits& limits) {
     {
         host.setCursor(Cursor::Hourglass);
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
         std::vector<std::string> paths;
-        enumerateFiles(folder, paths);
+        std::vector<std::int64_t> sizes;
+        enumerateFiles(folder, paths, &sizes);
         if (!paths.empty()) {
             // Whatever the outcome, the button then shows whether an archive is there: the new
             // one, or after a failure the old one, which was kept.
             try {
-                writeArchive(state, host, folder, paths, steps);
+                writeArchive(state, host, folder, paths, sizes, steps, limits);
             } catch (...) {
                 refreshArchivePath(host);
                 throw;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/backup/ordered_work.h"
 #include "engine/backup/replacing_file.h"
 #include "engine/host.h"
 #include "engine/install_state.h"
@@ -17,9 +18,11 @@ namespace vantrim {
 // only after a run that did not fail). Once an archive was begun, "Restore backup" is
 // refreshed when the run ends, failed or not. A folder that cannot be listed or a name that
 // the code page cannot hold fails the run before any archive is begun.
-// The steps put the complete archive in place (the system's own, but for tests).
+// Workers read and deflate the files ahead of the writer, within the limits; the archive, the
+// lines and the messages are the same whatever their number. The steps put the complete
+// archive in place (the system's own, but for tests).
 void backupRun(InstallState& state, Host& host, const std::string& folder,
-               ReplaceSteps& steps = systemReplaceSteps());
+               ReplaceSteps& steps = systemReplaceSteps(), const WorkLimits& limits = {});
 
 // " Compressed " + path + "  (" + KB + " KB -> " + KB + " KB)" to the install log and the
 // status line, then lets pending window messages run.

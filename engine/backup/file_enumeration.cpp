@@ -33,7 +33,7 @@ bool isDotEntry(const wchar_t* name) {
 
 // A folder left out would be erased for good by the next restore, so a folder that cannot be
 // listed fails the walk; only a search that finds nothing at all means an empty folder.
-void walk(const std::string& folder, std::vector<std::string>& paths) {
+void walk(const std::string& folder, std::vector<std::string>& paths, std::vector<std::int64_t>* sizes) {
     const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     if (base.size() - 1 > kLongestFolderPath) cannotList(folder, ERROR_FILENAME_EXCED_RANGE);
     // The names are listed in their wide form: the 8-bit listing would give a best fit for a
@@ -49,10 +49,12 @@ void walk(const std::string& folder, std::vector<std::string>& paths) {
         if (isDotEntry(entry.cFileName)) continue;
         const std::optional<std::string> name = exactNarrowOf(entry.cFileName);
         if (!name) throw Error(kCannotBackUpStart + base + shownNarrowOf(entry.cFileName) + kNameNotInCodePage);
-        if (!isFolder(entry))
+        if (!isFolder(entry)) {
             paths.push_back(base + *name);
-        else if (!isReparsePoint(entry))
-            walk(base + *name, paths);
+            if (sizes) sizes->push_back((std::int64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow);
+        } else if (!isReparsePoint(entry)) {
+            walk(base + *name, paths, sizes);
+        }
     } while (FindNextFileW(find.get(), &entry));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) cannotList(folder, error);
@@ -60,8 +62,8 @@ void walk(const std::string& folder, std::vector<std::string>& paths) {
 
 } // namespace
 
-void enumerateFiles(const std::string& folder, std::vector<std::string>& paths) {
-    if (folderExists(folder)) walk(folder, paths);
+void enumerateFiles(const std::string& folder, std::vector<std::string>& paths, std::vector<std::int64_t>* sizes) {
+    if (folderExists(folder)) walk(folder, paths, sizes);
 }
 
 } // namespace vantrim

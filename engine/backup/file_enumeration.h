@@ -1,6 +1,7 @@
 #pragma once
 // Every file below a folder, at any depth, as full paths built by joining names to the
 // folder's text.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace vantrim {
 // (access denied, a path longer than the system allows: more than 247 characters), and
 // "Cannot back up "<path>": its name holds characters that the system's code page cannot
 // hold." for a name with no exact 8-bit form (shown with "?" for each such character).
-void enumerateFiles(const std::string& folder, std::vector<std::string>& paths);
+// With sizes, each file's length as the listing gave it is appended there too.
+void enumerateFiles(const std::string& folder, std::vector<std::string>& paths,
+                    std::vector<std::int64_t>* sizes = nullptr);
 
 } // namespace vantrim

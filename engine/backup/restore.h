@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/backup/ordered_work.h"
 #include "engine/host.h"
 #include "engine/install_state.h"
 
@@ -18,8 +19,10 @@ void restoreCommand(InstallState& state, Host& host);
 // and writes every file back with its stamp. A damaged or unsafe archive raises an error
 // before anything is erased or written. A stamp that cannot be set (the no-stamp value of a
 // file dated before 1980, say) leaves the file with the time it was written at and a line in
-// the install log: " The date of <name> was not set: <why>".
-void restoreRun(InstallState& state, Host& host);
+// the install log: " The date of <name> was not set: <why>". Workers check and inflate the
+// records ahead of this thread, within the limits; what is written, in which order, and every
+// line and message are the same whatever their number.
+void restoreRun(InstallState& state, Host& host, const WorkLimits& limits = {});
 
 // " Restoring " + name + " - Compressed: " + C + " bytes  ->  UnCompressed: " + U + " bytes" to
 // the install log, the same without its outer blanks to the status line, then lets pending

@@ -4,6 +4,7 @@
 
 #include "base/unique_resource.h"
 #include "engine/backup/backup_check.h"
+#include "engine/backup/records_ahead.h"
 #include "engine/shell/erase_folder.h"
 #include "engine/backup/file_end.h"
 #include "engine/shell/file_system.h"
@@ -63,14 +64,16 @@ void setRestoredStamp(InstallState& state, FileStream& file, const std::string& 
     if (!reason.empty()) state.log.push_back(kDateNotSetStart + name + kDateNotSetMiddle + reason);
 }
 
-void restoreRecord(InstallState& state, Host& host, Stream& archive, MemoryStream& buffer, std::string& knownFolder) {
-    const BackupRecordHeader record = readBackupRecordHeader(archive);
+void restoreRecord(InstallState& state, Host& host, AheadRecord& ahead, std::string& knownFolder) {
+    const BackupRecordHeader& record = ahead.header;
     if (record.compressedSize > 0) {
-        readBackupRecordData(archive, record.compressedSize, buffer);
         ensureFolderOf(record.name, knownFolder);
         const bool existed = fileExists(record.name);
         FileStream file(record.name, existed ? OpenMode::Update : OpenMode::Create);
-        inflateWholeStream(buffer, file);
+        if (ahead.inflated)
+            writeWholeStream(file, *ahead.inflated);
+        else
+            inflateWholeStream(*ahead.compressed, file);
         // A longer file that was there keeps no bytes of its own after the restored content.
         if (existed) endFileHere(file);
         restoreProgressLine(state, host, record.name, record.compressedSize, file.position());
@@ -93,7 +96,7 @@ bool clearTheWay(InstallState& state, Host& host, const std::string& folder) {
 }
 
 // True when the run went through to the end.
-bool restoreFromArchive(InstallState& state, Host& host) {
+bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limits) {
     if (!fileExists(refreshArchivePath(host))) return false;
     FileStream archive(refreshArchivePath(host), OpenMode::Read);
     host.setCursor(Cursor::Hourglass);
@@ -103,9 +106,10 @@ bool restoreFromArchive(InstallState& state, Host& host) {
     checkBackupArchive(archive, folder);
     archive.seek(firstRecord);
     if (!clearTheWay(state, host, folder)) return false;
-    MemoryStream buffer;
+    RecordsAhead records(archive, limits);
+    AheadRecord record;
     std::string knownFolder;
-    while (archive.position() < archive.size()) restoreRecord(state, host, archive, buffer, knownFolder);
+    while (records.next(record)) restoreRecord(state, host, record, knownFolder);
     return true;
 }
 
@@ -123,8 +127,8 @@ void restoreProgressLine(InstallState& state, Host& host, const std::string& nam
     host.pumpMessages();
 }
 
-void restoreRun(InstallState& state, Host& host) {
-    if (restoreFromArchive(state, host) && host.question(kRestoreDone) == kResultYes) host.showLog();
+void restoreRun(InstallState& state, Host& host, const WorkLimits& limits) {
+    if (restoreFromArchive(state, host, limits) && host.question(kRestoreDone) == kResultYes) host.showLog();
 }
 
 } // namespace vantrim

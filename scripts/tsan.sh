@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The run's worker threads under ThreadSanitizer, natively: the pool and its test, with the
+# portable Deflate and memory stream they use (the rest of the engine is Windows only).
+#   scripts/tsan.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/tsan}
+mkdir -p "$out"
+gtest=/usr/src/googletest/googletest
+clang++ -std=c++20 -g -O1 -fsanitize=thread -pthread -I"$root" -I"$gtest/include" -I"$gtest" \
+  "$root/engine/backup/ordered_work.cpp" "$root/engine/tests/ordered_work_test.cpp" \
+  "$root/formats/deflate.cpp" "$root/formats/memory_stream.cpp" "$root/formats/stream.cpp" \
+  "$gtest/src/gtest-all.cc" "$gtest/src/gtest_main.cc" -lz -o "$out/ordered_work_tsan"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$out/ordered_work_tsan"
