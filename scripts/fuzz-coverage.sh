@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Line coverage of the sources each fuzz target reaches with the corpus it has found so far
 # (its scratch corpus in the native tree and its committed seeds): builds the targets once
-# more with clang's source coverage in build/fuzz-coverage, replays every input without
-# fuzzing, and prints one llvm-cov table per target.
+# more with clang's source coverage (and the sanitizers, whose allocation hooks the targets
+# use) in build/fuzz-coverage, replays every input without fuzzing, and prints one llvm-cov
+# table per target.
 #   scripts/fuzz-coverage.sh [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +13,7 @@ all=(package_fuzz:package_fuzz package_round_trip_fuzz:package_fuzz backup_fuzz:
      backup_round_trip_fuzz:backup_fuzz manifest_fuzz:manifest_fuzz)
 flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVANTRIM_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DVANTRIM_FUZZ=ON -DVANTRIM_SANITIZE=ON -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
 for entry in "${all[@]}"; do
   target=${entry%%:*} seeds=${entry#*:}
@@ -25,5 +26,5 @@ for entry in "${all[@]}"; do
   llvm-profdata merge -sparse "$build/$target.profraw" -o "$build/$target.profdata"
   echo "== $target"
   llvm-cov report "$build/fuzz/$target" -instr-profile="$build/$target.profdata" \
-    -ignore-filename-regex='(/usr/|googletest|/fuzz/)' | sed "s|$root/||"
+    -ignore-filename-regex="(^/usr/|googletest|^$root/fuzz/)" | sed "s|$root/||"
 done
