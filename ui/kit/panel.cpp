@@ -78,6 +78,11 @@ void Picture::paint(HDC dc) {
     if (!bitmap_ || !GetObjectA(bitmap_.get(), sizeof info, &info)) return paintBackdrop(dc);
     UniqueMemoryDc source(CreateCompatibleDC(dc));
     SelectScope selected(source.get(), bitmap_.get());
+    if (info.bmWidth == all.right && info.bmHeight == all.bottom) {
+        // Already made for this size (the header banner is): a plain copy.
+        BitBlt(dc, 0, 0, all.right, all.bottom, source.get(), 0, 0, SRCCOPY);
+        return;
+    }
     // Halftone keeps a picture that is scaled down smooth instead of dropping rows.
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);

@@ -1,0 +1,47 @@
+#pragma once
+// The header banner above the main window: a 2019 x 135 picture, 24 bits per pixel, drawn by
+// code when the window is made. A flat blue field, crossed in its lower part (rows 99 to 123)
+// by a white stripe that sweeps upwards in a curve near the right end into a white field
+// holding the product logo; below the stripe the blue returns.
+//
+// The control keeps the full-size picture and, for the dpi it is shown at, a copy averaged
+// down to its real size in pixels: sharp at every dpi, and cheap to paint every 20 ms while
+// the banner slides in.
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/kit/panel.h"
+
+namespace vantrim::ui {
+
+inline constexpr int kBannerWidth = 2019;
+inline constexpr int kBannerHeight = 135;
+inline constexpr COLORREF kBannerBlue = RGB(157, 180, 211);
+inline constexpr int kStripeTop = 99;
+inline constexpr int kStripeBottom = 123;   // the last white row of the stripe
+
+// Pixels stored top-down, three bytes each (blue, green, red), rows without padding.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    COLORREF at(int x, int y) const;
+};
+
+Image drawHeaderBanner();
+// Each pixel of the result is the average of the source area it covers (a box filter).
+Image scaleDown(const Image& source, int width, int height);
+
+class HeaderBanner : public kit::Picture {
+public:
+    HeaderBanner(kit::Panel& parent, const kit::Placement& place);
+    const Image& picture() const { return picture_; }
+    void applyDpi() override;
+
+private:
+    Image picture_;
+    SIZE shownSize_{};
+};
+
+} // namespace vantrim::ui
