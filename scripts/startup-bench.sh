@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The start-up benchmark (not a test): from starting the process to the first paint of its
+# window, under a warm Wine, for SETUP.EXE beside the demo package, SETUP.EXE beside a package
+# of 300 MB, and a bare Win32 program that only opens a window, all in the same run. For
+# SETUP.EXE it also reports when the slide-in ended (27 ticks of 20 ms: about 540 ms after
+# the first paint).
+# Goal: SETUP.EXE <= 1.5 x the bare window; the 300 MB package as fast as the small one (the
+# window reads only the package's head).
+#   scripts/startup-bench.sh [RUNS]      (after make build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-15}
+work="$root/build/startup-bench"
+windows="$root/build/windows"
+vtzpack="$root/build/native/tools/vtzpack/vtzpack"
+winpath() { echo "Z:${1//\//\\}"; }
+
+mkdir -p "$work/small" "$work/large"
+cp "$windows/app/SETUP.EXE" "$work/small/"
+cp "$windows/app/SETUP.EXE" "$work/large/"
+cp "$windows/bench/windows/bare_window.exe" "$work/"
+"$vtzpack" build "$root/demo/vantrim.manifest" -o "$work/small/SetupData.vtz" >/dev/null
+if [ ! -f "$work/large/SetupData.vtz" ] || [ "$(stat -c %s "$work/large/SetupData.vtz")" -lt $((300 << 20)) ]; then
+  rm -rf "$work/large-product" && mkdir -p "$work/large-product/Data"
+  # Noise does not compress: 30 files of 10 MiB make a package of just over 300 MiB.
+  python3 - "$work/large-product/Data" <<'PY'
+import os, random, sys
+r = random.Random(1)
+for i in range(30):
+    open(os.path.join(sys.argv[1], f"chart{i:02d}.bin"), "wb").write(r.randbytes(10 << 20))
+PY
+  printf 'ship = MV Nordlys\nfolder = C:\\Vantrim\nprogram = Data\\chart00.bin\nshortcut = Vantrim\nsource = large-product\n' \
+    > "$work/large.manifest"
+  "$vtzpack" build "$work/large.manifest" -o "$work/large/SetupData.vtz" >/dev/null
+  rm -rf "$work/large-product"
+fi
+echo "packages: small $(stat -c %s "$work/small/SetupData.vtz") bytes, large $(( $(stat -c %s "$work/large/SetupData.vtz") >> 20 )) MiB"
+
+# The build tree's Wine prefix (null display driver), kept warm across the three runs.
+export VANTRIM_BUILD_DIR="$windows"
+run="$root/cmake/wine-run.sh"
+bench="$windows/bench/windows/startup_bench.exe"
+echo "bare window:"
+"$run" "$bench" "$(winpath "$work/bare_window.exe")" BareWindow "$runs" | tee "$work/bare.txt"
+echo "SETUP.EXE, demo package:"
+"$run" "$bench" "$(winpath "$work/small/SETUP.EXE")" TSetupForm "$runs" Install | tee "$work/small.txt"
+echo "SETUP.EXE, 300 MB package:"
+"$run" "$bench" "$(winpath "$work/large/SETUP.EXE")" TSetupForm "$runs" Install | tee "$work/large.txt"
+python3 - "$work" <<'PY'
+import os, re, sys
+work = sys.argv[1]
+def field(name, key):
+    return float(re.search(key + r"=([0-9.]+)", open(os.path.join(work, name + ".txt")).read()).group(1))
+bare, small, large = (field(n, "median_painted_ms") for n in ("bare", "small", "large"))
+print(f"first paint: SETUP.EXE {small:.1f} ms, bare window {bare:.1f} ms, ratio {small / bare:.2f} (goal <= 1.5)")
+print(f"300 MB package {large:.1f} ms against {small:.1f} ms with the demo package (ratio {large / small:.2f})")
+print(f"slide-in ended {field('small', 'median_slide_ms'):.0f} ms after the first paint (27 ticks of 20 ms: 540 ms)")
+PY
