@@ -27,6 +27,8 @@ protected:
                            fileEntry(3, "Data", "ships.db", "new ships"), fileEntry(0, "Docs", "Notes.txt", "notes")};
         std::filesystem::create_directories(installFolder() + "\\Data");
         TempFolder::writeFile(installFolder() + "\\Data\\ships.db", "old ships");
+        writePackageFile();
+        form = makeForm();
     }
 
     // The window shown, with the test's folder in the folder box and no backup.
@@ -49,7 +51,7 @@ protected:
         sampler.setEnabled(true);
     }
 
-    kit::FormPtr<SetupForm> form = (writePackageFile(), makeForm());
+    kit::FormPtr<SetupForm> form;
     kit::Timer sampler{{.interval = 5, .enabled = false}};
 };
 
