@@ -167,17 +167,18 @@ Image scaleDown(const Image& source, int width, int height) {
     return out;
 }
 
-HeaderBanner::HeaderBanner(kit::Panel& parent, const kit::Placement& place)
-    : Picture(parent, {.place = place}), picture_(drawHeaderBanner()) {
-    applyDpi();
+HeaderBanner::HeaderBanner(kit::Panel& parent, const kit::Placement& place) : Picture(parent, {.place = place}) {}
+
+LRESULT HeaderBanner::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT || message == WM_PRINTCLIENT) prepare();
+    return Picture::handleMessage(message, wParam, lParam);
 }
 
-void HeaderBanner::applyDpi() {
-    Picture::applyDpi();
-    if (picture_.pixels.empty()) return;   // still being made
+void HeaderBanner::prepare() {
     RECT all;
     GetClientRect(handle(), &all);
     if (all.right == shownSize_.cx && all.bottom == shownSize_.cy) return;
+    if (picture_.pixels.empty()) picture_ = drawHeaderBanner();
     shownSize_ = {all.right, all.bottom};
     const Image shown = scaleDown(picture_, all.right, all.bottom);
     void* bits = nullptr;
@@ -188,6 +189,7 @@ void HeaderBanner::applyDpi() {
         const std::uint8_t* p = shown.pixels.data() + 3 * i;
         out[i] = p[0] | p[1] << 8 | p[2] << 16;
     }
+    // Made before the paint begins, so this paint shows it already.
     setBitmap(std::move(bitmap));
 }
 

@@ -6,7 +6,8 @@
 //
 // The control keeps the full-size picture and, for the dpi it is shown at, a copy averaged
 // down to its real size in pixels: sharp at every dpi, and cheap to paint every 20 ms while
-// the banner slides in.
+// the banner slides in. Both are made when the banner is first painted: the main window
+// opens with the banner above its visible area, so its first paint does not wait for them.
 #include <windows.h>
 
 #include <cstdint>
@@ -36,10 +37,14 @@ Image scaleDown(const Image& source, int width, int height);
 class HeaderBanner : public kit::Picture {
 public:
     HeaderBanner(kit::Panel& parent, const kit::Placement& place);
-    const Image& picture() const { return picture_; }
-    void applyDpi() override;
+
+protected:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Makes the copy for the control's present size, unless it has it already.
+    void prepare();
+
     Image picture_;
     SIZE shownSize_{};
 };

@@ -1,7 +1,8 @@
 // Measures a GUI program's start-up from outside, as a user sees it:
 //   startup_bench PROGRAM.exe WINDOW_CLASS RUNS [SLIDING_BUTTON_TEXT]
 // For each run: the time from starting the process to its window being shown and painted
-// (visible, and no part of it or its children waiting to be painted), and, when a button text
+// (the program waits for input for the first time, its window is visible and has no part
+// waiting to be painted), and, when a button text
 // is given, the time until that button stopped moving (the end of a slide-in). The window is
 // then closed. Prints one line per run and the medians.
 #include <windows.h>
@@ -19,19 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-bool waitsForPaint(HWND hwnd) {
-    if (GetUpdateRect(hwnd, nullptr, FALSE)) return true;
-    bool waiting = false;
-    EnumChildWindows(
-        hwnd,
-        [](HWND child, LPARAM data) {
-            if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(data) = true;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&waiting));
-    return waiting;
 }
 
 HWND findChild(HWND parent, const std::string& text) {
@@ -77,10 +65,13 @@ Run runOnce(const std::string& program, const std::string& windowClass, const st
         std::fprintf(stderr, "cannot start %s (error %lu)\n", program.c_str(), GetLastError());
         std::exit(1);
     }
+    // The program's thread first waits for input once its window is shown and painted (the
+    // system sends WM_PAINT before it lets a thread go idle); the window is then checked.
+    WaitForInputIdle(process.hProcess, 20000);
     HWND window = nullptr;
     while (millisecondsSince(start) < 20000) {
         window = FindWindowA(windowClass.c_str(), nullptr);
-        if (window && IsWindowVisible(window) && !waitsForPaint(window)) {
+        if (window && IsWindowVisible(window) && !GetUpdateRect(window, nullptr, FALSE)) {
             run.painted = millisecondsSince(start);
             break;
         }

@@ -60,13 +60,22 @@ TEST(HeaderBanner, ScalingDownAveragesTheAreaEachPixelCovers) {
     EXPECT_EQ(shown.at(10, 44), kWhite) << "row 44 of 53 lies within rows 99 to 123 of 135";
 }
 
-TEST(HeaderBanner, IsDrawnAtTheControlsRealSizeForEachDpi) {
+TEST(HeaderBanner, IsDrawnAtTheControlsRealSizeForEachDpiWhenFirstPainted) {
     kit::Application application;
     kit::Form form({.clientWidth = 803, .clientHeight = 60});
     HeaderBanner banner(form.body(), {.bounds = {0, 0, 803, 53}});
     for (const int dpi : {96, 144, 192}) {
         RECT suggested{0, 0, 2000, 200};
         SendMessageA(form.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        if (dpi == 96) {
+            EXPECT_EQ(banner.bitmap(), nullptr) << "made when first painted";
+        }
+        // Painted as a transparent label above it paints its backdrop.
+        const HDC screen = GetDC(nullptr);
+        const HDC dc = CreateCompatibleDC(screen);
+        SendMessageA(banner.handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
         BITMAP bitmap{};
         ASSERT_TRUE(GetObjectA(banner.bitmap(), sizeof bitmap, &bitmap));
         EXPECT_EQ(bitmap.bmWidth, MulDiv(803, dpi, 96)) << dpi;
