@@ -2,7 +2,7 @@
 # The demo where there is no display: the first-install scenario, and the second install for
 # its overwrite prompt, run by the end-to-end driver on a virtual display (Xvfb), which saves
 # screenshots of the main window before, during and after the install, of the log viewer and
-# of the overwrite prompt into build/demo/. Run after make build.
+# of the overwrite prompt into build/demo/. make demo runs it when there is no display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/demo"
@@ -22,22 +22,12 @@ Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 
-# A Wine prefix of the demo's own with the normal display driver: what the scenarios install,
-# and their desktop shortcuts, stay inside it, and the user's folders in it are real folders
-# (a new prefix links them to the home folder).
-export WINEPREFIX="$out/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The demo's own Wine prefix, with the normal display driver: what the scenarios install and
+# their desktop shortcuts stay inside it.
 stop() { wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; }
 trap stop EXIT
-if [ ! -f "$WINEPREFIX/.vantrim-demo" ]; then
-  echo "Making the demo's Wine prefix (once, about half a minute) ..."
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
-  touch "$WINEPREFIX/.vantrim-demo"
-fi
-for link in "$WINEPREFIX"/drive_c/users/*/*; do
-  if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
-done
+. "$root/scripts/demo-prefix.sh"
+demo_prefix "$out/wineprefix"
 
 rm -f "$out"/main-window-*.png "$out"/log-viewer.png "$out"/overwrite-prompt.png
 VANTRIM_E2E_SHOTS=$(winepath -w "$out") wine "$scenarios" --gtest_filter='FirstInstall.*:SecondInstall.*' \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo: SETUP.EXE and the demo package side by side in build/demo/, and SETUP.EXE started
-# under Wine on the user's display. Without a display it says so and prints the command that
-# takes a screenshot instead.
+# under Wine on the user's display. Without a display the end-to-end driver runs the first
+# install (and a second one, for the overwrite prompt) on a virtual display and saves
+# screenshots of what it shows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/demo"
@@ -12,10 +13,8 @@ cp "$root/build/windows/app/SETUP.EXE" "$out/SETUP.EXE"
 echo "The installer and its package: $out/SETUP.EXE and $out/SetupData.vtz"
 
 if [ -z "${DISPLAY:-}" ]; then
-  echo "No display (DISPLAY is not set), so SETUP.EXE cannot be shown here."
-  echo "To see it on a virtual display instead (needs Xvfb and ImageMagick), run:"
-  echo "  scripts/demo-shot.sh build/demo/shot.png"
-  exit 0
+  echo "No display (DISPLAY is not set): SETUP.EXE is shown on a virtual display instead."
+  exec "$root/scripts/demo-screenshots.sh"
 fi
 # A Wine prefix of the demo's own: what the installer installs, and its desktop shortcut,
 # stay inside build/demo/wineprefix.
