@@ -14,6 +14,7 @@
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "fuzz/fuzz_checks.h"
+#include "tools/vtzpack/backup_headers.h"
 #include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/extract_plan.h"
 
@@ -31,18 +32,6 @@ public:
     void end(const BackupRecordHeader&, std::int64_t restoredSize) override {
         require(restoredSize == discard_.size(), "the walk reported a restored size other than what it wrote");
     }
-
-private:
-    DiscardStream discard_;
-};
-
-class HeaderSink final : public BackupRecordSink {
-public:
-    Stream& begin(const BackupRecordHeader& header) override {
-        headers.push_back(header);
-        return discard_;
-    }
-    std::vector<BackupRecordHeader> headers;
 
 private:
     DiscardStream discard_;
@@ -95,7 +84,7 @@ void planAsExtractDoes(MemoryStream& archive) {
     archive.seek(0);
     try {
         const std::string folder = readString(archive);
-        HeaderSink sink;
+        vtzpack::HeaderSink sink;
         walkBackupRecords(archive, sink);
         vtzpack::Selection everything({});
         const std::vector<vtzpack::PlannedFile> files = vtzpack::planBackup(folder, sink.headers, everything);

@@ -11,6 +11,7 @@
 #include "formats/file_stream.h"
 #include "formats/package.h"
 #include "formats/stamp.h"
+#include "tools/vtzpack/backup_headers.h"
 #include "tools/vtzpack/extract_plan.h"
 #include "tools/vtzpack/output_folder.h"
 
@@ -83,18 +84,6 @@ private:
     DiscardStream discard_;
 };
 
-// The first walk: every record read and decoded, its header kept, its content dropped.
-class HeaderSink final : public BackupRecordSink {
-public:
-    Stream& begin(const BackupRecordHeader& header) override {
-        headers.push_back(header);
-        return discard_;
-    }
-    std::vector<BackupRecordHeader> headers;
-
-private:
-    DiscardStream discard_;
-};
 
 } // namespace
 
