@@ -18,11 +18,7 @@ cd "$root"
 
 cmake --preset dist-windows >/dev/null
 cmake --preset dist-native >/dev/null
-windows_targets=(vtzpack)
-if grep -qx '\.\.\. setup' <<<"$(cmake --build build/dist-windows --target help)"; then
-  windows_targets=(setup vtzpack)
-fi
-cmake --build build/dist-windows -j "$jobs" --target "${windows_targets[@]}"
+cmake --build build/dist-windows -j "$jobs" --target setup vtzpack
 cmake --build build/dist-native -j "$jobs" --target vtzpack
 
 # Nothing of an earlier run stays: a file in build/dist/ is one that this run made.
@@ -37,10 +33,6 @@ windows_files=(
 )
 for file in "${windows_files[@]}"; do
   path=${file%%|*} description=${file#*|}
-  if [ ! -f "$path" ]; then
-    echo "make dist: $(basename "$path") is not built in this tree yet; it is left out"
-    continue
-  fi
   scripts/check-imports.sh "$path"
   if [ -n "${SIGN_CERT:-}" ]; then
     scripts/sign.sh "$path" "$dist/$(basename "$path")" "$description"
