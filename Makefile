@@ -1,7 +1,8 @@
 # The commands a newcomer types. Each one installs what it needs first.
 #   make test   builds both trees, runs every test of both, and fuzzes for a bounded time
 #               (the fuzz targets share FUZZ_TEST_SECONDS; `make fuzz` gives each FUZZ_SECONDS)
-#   make demo   builds, makes the demo package with vtzpack, and lists it
+#   make demo   builds, makes the demo package with vtzpack and starts SETUP.EXE beside it
+#               (with no display: on a virtual one, saving screenshots to build/demo/)
 #   make bench  builds and runs the benchmarks
 #   make dist   builds the release files into build/dist/ (signed when SIGN_CERT is set)
 JOBS ?= $(shell nproc)
