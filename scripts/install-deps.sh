@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when any is missing.
+# Installs the Debian packages that the build and the tests need, when any is missing, and
+# those named on the command line (a benchmark's own: scripts/install-deps.sh nsis).
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 packages=(
@@ -11,6 +12,7 @@ packages=(
   osslsigncode openssl                       # signing the release files, and its test
   xvfb                                       # make demo's screenshots where there is no display
 )
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
