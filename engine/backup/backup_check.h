@@ -3,6 +3,7 @@
 // archive can be restored and stays inside its folder.
 #include <string>
 
+#include "engine/backup/ordered_work.h"
 #include "formats/stream.h"
 
 namespace vantrim {
@@ -14,7 +15,9 @@ namespace vantrim {
 // control character, none of < > " | ? * /, no closing backslash, at most 259 characters, its
 // folder at most 247), and no record's file may stand where another record needs a folder.
 // Raises "The backup archive cannot be restored: " + what is wrong and where; leaves the
-// archive's position at its end.
-void checkBackupArchive(Stream& archive, const std::string& folder);
+// archive's position at its end. Workers decode the records' data, within the limits; the
+// error raised is that of the first wrong record whatever their number, and none of them is
+// left running when the check returns or raises.
+void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits = {});
 
 } // namespace vantrim

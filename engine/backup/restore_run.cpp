@@ -103,7 +103,7 @@ bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limit
     const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
     const std::string folder = readString(archive);
     const std::int64_t firstRecord = archive.position();
-    checkBackupArchive(archive, folder);
+    checkBackupArchive(archive, folder, limits);
     archive.seek(firstRecord);
     if (!clearTheWay(state, host, folder)) return false;
     RecordsAhead records(archive, limits);

@@ -232,20 +232,40 @@ TEST_F(BackupThreadsTest, TheCheckNamesTheFirstWrongRecord) {
         {"a cut only", {{30, "cut"}}, prefix + "record 30 (" + f + "\\r30.txt): Stream read error"},
         {"nothing wrong", {}, "(no error)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string bytes = archiveWith(f, c.damage);
-        {
-            MemoryStream archive(bytes);
-            readString(archive);
+    for (const WorkLimits& limits : kLimits) {
+        SCOPED_TRACE(limitsText(limits));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string bytes = archiveWith(f, c.damage);
+            {
+                MemoryStream archive(bytes);
+                readString(archive);
+                std::string error = "(no error)";
+                try {
+                    checkBackupArchive(archive, f, limits);
+                    EXPECT_EQ(archive.position(), archive.size());
+                } catch (const Error& e) {
+                    error = e.message();
+                }
+                EXPECT_EQ(error, c.error);
+            }
+            // The restore of a damaged archive stops there, before it asks to erase the folder.
+            std::filesystem::remove_all(f);
+            make("keep.txt", "keep");
+            writeArchiveBytes(bytes);
+            host.events.clear();
+            host.questionAnswers = {6};
             std::string error = "(no error)";
             try {
-                checkBackupArchive(archive, f);
-                EXPECT_EQ(archive.position(), archive.size());
+                restoreRun(state, host, limits);
             } catch (const Error& e) {
                 error = e.message();
             }
             EXPECT_EQ(error, c.error);
+            if (c.damage.empty()) continue;
+            EXPECT_TRUE(host.only("question").empty());
+            EXPECT_EQ(TempFolder::read(f + "\\keep.txt"), "keep");
+            EXPECT_FALSE(std::filesystem::exists(f + "\\r1.txt"));
         }
     }
 }
