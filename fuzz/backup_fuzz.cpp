@@ -48,7 +48,8 @@ void checkAsTheRestoreDoes(MemoryStream& archive) {
         return;   // the restore fails there before it checks anything
     }
     try {
-        checkBackupArchive(archive, folder);
+        // One worker: its decoder and scratch buffer fit the fixed margin, as the one walk's did.
+        checkBackupArchive(archive, folder, {.threads = 1});
         require(archive.position() == archive.size(), "a passed check left the archive before its end");
     } catch (const Error& e) {
         require(startsWith(e.message(), "The backup archive cannot be restored: record "),

@@ -3,6 +3,7 @@
 // records with its input, and the most memory that one reading holds at once.
 #include <sanitizer/allocator_interface.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,8 @@ inline void require(bool holds, const std::string& what) {
 }
 
 // The largest number of bytes that a call held at once beyond what was held before it,
-// counted through the sanitizer's allocation hooks (single-threaded targets only).
+// counted through the sanitizer's allocation hooks, on whichever thread of the call (the
+// workers of a check as well).
 class PeakMemory {
 public:
     template <typename Call>
@@ -39,22 +41,23 @@ public:
     }
 
 private:
-    static std::int64_t& live() {
-        static std::int64_t bytes = 0;
+    static std::atomic<std::int64_t>& live() {
+        static std::atomic<std::int64_t> bytes = 0;
         return bytes;
     }
-    static std::int64_t& peak() {
-        static std::int64_t bytes = 0;
+    static std::atomic<std::int64_t>& peak() {
+        static std::atomic<std::int64_t> bytes = 0;
         return bytes;
     }
-    static bool& measuring() {
-        static bool on = false;
+    static std::atomic<bool>& measuring() {
+        static std::atomic<bool> on = false;
         return on;
     }
     static void onMalloc(const volatile void*, std::size_t size) {
         if (!measuring()) return;
-        live() += static_cast<std::int64_t>(size);
-        if (live() > peak()) peak() = live();
+        const std::int64_t now = live() += static_cast<std::int64_t>(size);
+        for (std::int64_t highest = peak(); now > highest && !peak().compare_exchange_weak(highest, now);) {
+        }
     }
     static void onFree(const volatile void* p) {
         if (!measuring() || !p || !__sanitizer_get_ownership(const_cast<const void*>(p))) return;
