@@ -26,5 +26,8 @@ std::uint32_t getFileStamp(const std::string& path);
 // Opens in read mode: kNoStamp when the file cannot be opened or its time cannot be read or
 // converted, else the stamp.
 std::uint32_t peekFileStamp(const std::string& path);
+// The same on a file that is open already (the backup reads the file it takes the stamp of,
+// without opening it twice): kNoStamp when its time cannot be read or converted.
+std::uint32_t peekFileStamp(FileStream& file);
 
 } // namespace vantrim

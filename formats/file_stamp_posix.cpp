@@ -59,4 +59,6 @@ std::uint32_t peekFileStamp(const std::string& path) {
     return fd ? stampOf(fd.get()) : kNoStamp;
 }
 
+std::uint32_t peekFileStamp(FileStream& file) { return stampOf(static_cast<int>(file.nativeHandle())); }
+
 } // namespace vantrim

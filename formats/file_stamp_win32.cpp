@@ -53,4 +53,6 @@ std::uint32_t peekFileStamp(const std::string& path) {
     return file ? stampOf(file.get()) : kNoStamp;
 }
 
+std::uint32_t peekFileStamp(FileStream& file) { return stampOf(reinterpret_cast<HANDLE>(file.nativeHandle())); }
+
 } // namespace vantrim

@@ -36,8 +36,10 @@ struct PackedFile {
 
 PackedFile pack(const std::string& path, BufferShelf& shelf, const std::atomic<bool>& stopping) {
     PackedFile packed;
-    packed.stamp = peekFileStamp(path);
+    // One opening for the stamp and the bytes: under Wine each opening and closing is a call
+    // to its server, which all threads share.
     FileStream file(path, OpenMode::Read);
+    packed.stamp = peekFileStamp(file);
     packed.length = file.size();
     if (packed.length > 0) {
         packed.compressed = shelf.lend();

@@ -3,6 +3,7 @@
 
 #include "formats/error.h"
 #include "formats/file_stamp.h"
+#include "formats/file_stream.h"
 #include "formats/tests/temp_folder.h"
 
 namespace vantrim {
@@ -42,6 +43,8 @@ TEST(FileStamp, SetThenGetAndPeekRoundTrip) {
     EXPECT_EQ(setFileStamp(path, stamp), 0);
     EXPECT_EQ(getFileStamp(path), stamp);
     EXPECT_EQ(peekFileStamp(path), stamp);
+    FileStream open(path, OpenMode::Read);
+    EXPECT_EQ(peekFileStamp(open), stamp);
 }
 
 TEST(FileStamp, SetLeavesTheLastAccessTime) {
