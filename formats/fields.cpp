@@ -10,6 +10,7 @@ namespace vantrim {
 namespace {
 
 constexpr std::uint32_t kLargestCount = 0x7FFFFFFF;
+constexpr std::size_t kStringPiece = 1024 * 1024;
 
 void copyChunked(Stream& destination, Stream& source, std::int64_t n) {
     std::array<std::uint8_t, kCopyChunk> chunk;
@@ -42,8 +43,14 @@ std::string readString(Stream& stream) {
         skipBytes(stream, stream.remaining());
         throw Error(kStreamReadError);
     }
-    std::string text(n, '\0');
-    stream.readExact(text.data(), n);
+    // Read in pieces, so that a stream whose end is not known yet never makes the text take
+    // more memory than the bytes that really came.
+    std::string text;
+    while (text.size() < n) {
+        const std::size_t had = text.size();
+        text.resize(had + std::min<std::size_t>(n - had, kStringPiece));
+        stream.readExact(text.data() + had, text.size() - had);
+    }
     return text;
 }
 

@@ -42,18 +42,37 @@ EntryHeader readEntryHeader(Stream& cabinet) {
     return entry;
 }
 
-std::vector<std::string> readRemovalList(Stream& cabinet, const CabinetVisitor& visitor) {
-    cabinet.seek(0);
+void walkCabinet(Stream& cabinet, const CabinetVisitor& visitor) {
+    CabinetPlace unused;
+    CabinetPlace& place = visitor.place ? *visitor.place : unused;
+    place = {};
     const CabinetHeader header = readCabinetHeader(cabinet);
     if (visitor.onHeader) visitor.onHeader(header);
+    place.entryCount = header.entryCount;
+    place.part = CabinetPlace::Part::Entry;
     const auto count = static_cast<std::int32_t>(header.entryCount);
     for (std::int32_t i = 0; i < count; ++i) {
+        place.index = static_cast<std::uint32_t>(i) + 1;
         const EntryHeader entry = readEntryHeader(cabinet);
-        skipBytes(cabinet, entry.size);
-        if (visitor.onEntry) visitor.onEntry(entry);
+        const std::int64_t dataEnd = cabinet.position() + entry.size;
+        if (visitor.onEntry) visitor.onEntry(entry, cabinet);
+        if (cabinet.position() < dataEnd) cabinet.seek(dataEnd);
     }
+    if (!visitor.onRemoval) return;
+    place.part = CabinetPlace::Part::Removal;
+    place.index = 0;
+    while (cabinet.position() < cabinet.size()) {
+        ++place.index;
+        visitor.onRemoval(readString(cabinet));
+    }
+}
+
+std::vector<std::string> readRemovalList(Stream& cabinet, const CabinetVisitor& visitor) {
+    cabinet.seek(0);
     std::vector<std::string> removal;
-    while (cabinet.position() < cabinet.size()) removal.push_back(readString(cabinet));
+    CabinetVisitor walk = visitor;
+    walk.onRemoval = [&](std::string&& text) { removal.push_back(std::move(text)); };
+    walkCabinet(cabinet, walk);
     return removal;
 }
 
@@ -106,6 +125,16 @@ auto at(const std::string& where, Step step) {
     }
 }
 
+std::string placeText(const CabinetPlace& place) {
+    switch (place.part) {
+    case CabinetPlace::Part::Header: return "cabinet header";
+    case CabinetPlace::Part::Entry:
+        return "entry " + std::to_string(place.index) + " of " + std::to_string(place.entryCount);
+    case CabinetPlace::Part::Removal: return "removal string " + std::to_string(place.index);
+    }
+    return {};
+}
+
 constexpr std::uint32_t kLargestCount = 0x7FFFFFFF;
 
 } // namespace
@@ -118,30 +147,41 @@ Package readPackage(Stream& source) {
     if (cabinet.size() == 0) throw Error("cabinet: The cabinet file seems to be empty");
     cabinet.seek(0);
 
-    const CabinetHeader header = at("cabinet header", [&] { return readCabinetHeader(cabinet); });
-    package.program = header.program;
-    package.pacing = header.pacing;
-    package.shortcut = header.shortcut;
-    if (header.entryCount > kLargestCount)
-        throw Error("cabinet header: entry count " + std::to_string(header.entryCount) + " is out of range");
-
-    for (std::uint32_t i = 0; i < header.entryCount; ++i) {
-        const std::string where = "entry " + std::to_string(i + 1) + " of " + std::to_string(header.entryCount);
-        const EntryHeader entry = at(where, [&] { return readEntryHeader(cabinet); });
-        if (entry.size > cabinet.remaining())
-            throw Error(where + " (" + entry.name + "): data of " + std::to_string(entry.size) +
-                        " bytes, but the cabinet has " + std::to_string(cabinet.remaining()) + " left");
-        PackageEntry& out = package.entries.emplace_back();
-        out.action = entry.action;
-        out.folder = entry.folder;
-        out.name = entry.name;
-        out.stamp = entry.stamp;
-        out.data.resize(entry.size);
-        cabinet.readExact(out.data.data(), entry.size);
-    }
-    while (cabinet.position() < cabinet.size()) {
-        const std::string where = "removal string " + std::to_string(package.removal.size() + 1);
-        package.removal.push_back(at(where, [&] { return readString(cabinet); }));
+    CabinetPlace place;
+    bool named = false;   // the error names its place already
+    try {
+        walkCabinet(cabinet, {.onHeader =
+                                  [&](const CabinetHeader& header) {
+                                      package.program = header.program;
+                                      package.pacing = header.pacing;
+                                      package.shortcut = header.shortcut;
+                                      if (header.entryCount > kLargestCount) {
+                                          named = true;
+                                          throw Error("cabinet header: entry count " +
+                                                      std::to_string(header.entryCount) + " is out of range");
+                                      }
+                                  },
+                              .onEntry =
+                                  [&](const EntryHeader& entry, Stream& data) {
+                                      if (entry.size > data.remaining()) {
+                                          named = true;
+                                          throw Error(placeText(place) + " (" + entry.name + "): data of " +
+                                                      std::to_string(entry.size) + " bytes, but the cabinet has " +
+                                                      std::to_string(data.remaining()) + " left");
+                                      }
+                                      PackageEntry& out = package.entries.emplace_back();
+                                      out.action = entry.action;
+                                      out.folder = entry.folder;
+                                      out.name = entry.name;
+                                      out.stamp = entry.stamp;
+                                      out.data.resize(entry.size);
+                                      data.readExact(out.data.data(), entry.size);
+                                  },
+                              .onRemoval = [&](std::string&& text) { package.removal.push_back(std::move(text)); },
+                              .place = &place});
+    } catch (const Error& e) {
+        if (named) throw;
+        throw Error(placeText(place) + ": " + e.message());
     }
     return package;
 }

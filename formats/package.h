@@ -46,15 +46,35 @@ void inflateCabinet(Stream& package, MemoryStream& cabinet);
 CabinetHeader readCabinetHeader(Stream& cabinet);
 // The fields of an entry up to its data, which follows at the stream's position.
 EntryHeader readEntryHeader(Stream& cabinet);
-// What the first walk shows its caller on the way, so that it can check each part.
-struct CabinetVisitor {
-    std::function<void(const CabinetHeader&)> onHeader;
-    std::function<void(const EntryHeader&)> onEntry;
+// Where a walk of the cabinet stands, for messages that name the place where it broke.
+struct CabinetPlace {
+    enum class Part { Header, Entry, Removal } part = Part::Header;
+    std::uint32_t index = 0;   // the entry or removal string being read, from 1
+    std::uint32_t entryCount = 0;
 };
 
-// The first walk: from the cabinet's start, past the header and every entry's data without
-// reading it (the entry count taken as signed), then the string fields up to the end. Nothing
-// is returned before all are read.
+// What a walk shows its caller on the way.
+struct CabinetVisitor {
+    std::function<void(const CabinetHeader&)> onHeader;
+    // Sees each entry with the stream's position at the entry's data. It may read the data or
+    // leave it; the walk then moves past what is left without reading it.
+    std::function<void(const EntryHeader&, Stream& cabinet)> onEntry;
+    // Sees each removal string. Without it the walk ends after the last entry and never reads
+    // the removal list.
+    std::function<void(std::string&&)> onRemoval;
+    // When set, kept up to date with the part being read.
+    CabinetPlace* place = nullptr;
+};
+
+// The one walk of the cabinet's layout, from the stream's position at the cabinet's start:
+// the header, then the entries (the entry count taken as signed: none from 2^31 on), then the
+// string fields of the removal list up to the end of the cabinet. An entry whose data runs
+// past the end leaves the walk past it, so that no removal list follows.
+void walkCabinet(Stream& cabinet, const CabinetVisitor& visitor);
+
+// The first walk of the install: from the cabinet's start, past the header and every entry's
+// data without reading it, then the string fields up to the end. Nothing is returned before
+// all are read.
 std::vector<std::string> readRemovalList(Stream& cabinet, const CabinetVisitor& visitor = {});
 
 // An entry folder that is empty, or the word "basefolder" or "basepath" in any mix of letter

@@ -1,13 +1,18 @@
 // Reads fuzzed bytes as a package (head, cabinet, entries, removal list), and, since most
-// inputs fail inside Deflate, also as an inflated cabinet walked the way the install run
-// walks it. Any input must end in a result or in the one error type: never a crash or a hang.
-// The walk of the cabinet keeps no more than one entry's data and the removal list, so it
-// must also hold no more memory than the input justifies.
+// inputs fail inside Deflate, also as an inflated cabinet walked the way the install's passes
+// walk it: once past every entry's data to the removal list, once reading each entry's data.
+// The install's own way, the cabinet decoded while it is walked, runs on the bytes as a
+// package. Any input must end in a result or in the one error type: never a crash or a hang.
+// The walks keep no more than one entry's data and the removal list, so they must also hold
+// no more memory than the input justifies.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/discard_stream.h"
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/inflate_stream.h"
 #include "formats/package.h"
 #include "fuzz/fuzz_checks.h"
 
@@ -16,16 +21,20 @@ using namespace vantrim::fuzz;
 
 namespace {
 
-void walkCabinet(MemoryStream& cabinet) {
+// The two walks of the install over one cabinet stream; the second gets a fresh stream.
+template <typename MakeCabinet>
+void walkTwice(MakeCabinet makeCabinet) {
     try {
-        readRemovalList(cabinet);
-        cabinet.seek(0);
-        const CabinetHeader header = readCabinetHeader(cabinet);
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(header.entryCount); ++i) {
-            const EntryHeader entry = readEntryHeader(cabinet);
-            MemoryStream data;
-            if (entry.size > 0) copyRawBytes(data, cabinet, entry.size);
-        }
+        auto first = makeCabinet();
+        readRemovalList(*first);
+    } catch (const Error&) {
+    }
+    try {
+        auto second = makeCabinet();
+        walkCabinet(*second, {.onEntry = [](const EntryHeader& entry, Stream& cabinet) {
+                                  DiscardStream data;
+                                  if (entry.size > 0) copyRawBytes(data, cabinet, entry.size);
+                              }});
     } catch (const Error&) {
     }
 }
@@ -39,7 +48,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readPackage(package);
     } catch (const Error&) {
     }
-    MemoryStream cabinet(bytes);
-    requireBoundedMemory(PeakMemory::of([&] { walkCabinet(cabinet); }), size, "the cabinet walk");
+    requireBoundedMemory(PeakMemory::of([&] {
+                             walkTwice([&] { return std::make_unique<MemoryStream>(bytes); });
+                         }),
+                         size, "the cabinet walk");
+
+    MemoryStream package(bytes);
+    std::int64_t cabinetStart = 0;
+    try {
+        skipPackageHead(package);
+        cabinetStart = package.position();
+    } catch (const Error&) {
+        return 0;
+    }
+    // The texts of a cabinet may be far larger than the compressed input: the bound counts
+    // what the cabinet decodes to.
+    std::int64_t decoded = 0;
+    try {
+        InflateStream cabinet(package);
+        cabinet.finish();
+        decoded = cabinet.size();
+    } catch (const Error&) {
+    }
+    requireBoundedMemory(PeakMemory::of([&] {
+                             walkTwice([&] {
+                                 package.seek(cabinetStart);
+                                 return std::make_unique<InflateStream>(package);
+                             });
+                         }),
+                         std::max<std::size_t>(size, static_cast<std::size_t>(decoded)), "the decoding cabinet walk");
     return 0;
 }

@@ -62,7 +62,7 @@ void removeMatchingFiles(InstallState& state, Host& host, const std::string& fol
 
 std::vector<std::string> readCheckedRemovalList(Stream& cabinet, const std::function<void(const EntryHeader&)>& onEntry) {
     std::vector<std::string> removal = readRemovalList(cabinet, {.onHeader = requireSafeHeader,
-                                                                 .onEntry = [&](const EntryHeader& entry) {
+                                                                 .onEntry = [&](const EntryHeader& entry, Stream&) {
                                                                      requireSafeEntry(entry);
                                                                      if (onEntry) onEntry(entry);
                                                                  }});

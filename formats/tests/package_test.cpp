@@ -132,6 +132,34 @@ TEST(Package, RemovalWalk) {
     EXPECT_THROW(readRemovalList(cutInHeader), Error);
 }
 
+TEST(Package, TheWalkMovesPastWhatAnEntryLeftAndReadsTheListOnlyWhenAsked) {
+    const Package p = samplePackage();
+    const std::string cabinet = cabinetBytes(p);
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList);
+        MemoryStream s(cabinet);
+        std::vector<std::string> seen;
+        CabinetPlace place;
+        CabinetVisitor visitor{.onHeader = [&](const CabinetHeader& h) { seen.push_back(h.shortcut); },
+                               .onEntry =
+                                   [&](const EntryHeader& e, Stream& data) {
+                                       // reads two bytes at most of each entry's data
+                                       std::string first(std::min<std::uint32_t>(e.size, 2), '\0');
+                                       data.readExact(first.data(), first.size());
+                                       seen.push_back(e.name + "=" + first + " at " + std::to_string(place.index) +
+                                                      " of " + std::to_string(place.entryCount));
+                                   },
+                               .place = &place};
+        if (withList) visitor.onRemoval = [&](std::string&& text) { seen.push_back("remove " + text); };
+        walkCabinet(s, visitor);
+        std::vector<std::string> expected{"Vantrim 2.0", "readme.txt=he at 1 of 3", "ships.db=ss at 2 of 3",
+                                          "empty.cfg= at 3 of 3"};
+        if (withList) expected.insert(expected.end(), {"remove bin\\*.tmp", "remove \\old?.log", "remove "});
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(s.position(), withList ? s.size() : s.size() - (4 + 9) - (4 + 9) - 4);
+    }
+}
+
 TEST(Package, CutAndCorruptPackagesNameWhereTheyBroke) {
     const Package p = samplePackage();
     const std::string whole = packageBytes(p);
