@@ -8,9 +8,11 @@
 namespace vantrim {
 
 // read:   read only,    others may read and write, the file must exist.
+// held:   read only,    others may only read (no writing, renaming or deleting while it is
+//         open), the file must exist.
 // update: read + write, others may read and write, the file must exist, not truncated.
 // create: read + write, no sharing, created or truncated to 0 bytes.
-enum class OpenMode { Read, Update, Create };
+enum class OpenMode { Read, Held, Update, Create };
 
 class FileStream final : public Stream {
 public:

@@ -27,7 +27,8 @@ std::string absolutePath(const std::string& path) {
 FileStream::FileStream(const std::string& path, OpenMode mode) {
     int flags = O_RDWR;
     switch (mode) {
-    case OpenMode::Read: flags = O_RDONLY; break;
+    case OpenMode::Read:
+    case OpenMode::Held: flags = O_RDONLY; break;
     case OpenMode::Update: break;
     case OpenMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; break;
     }

@@ -16,6 +16,7 @@ UniqueFileHandle openFile(const std::string& path, OpenMode mode) {
     DWORD disposition = OPEN_EXISTING;
     switch (mode) {
     case OpenMode::Read: access = GENERIC_READ; break;
+    case OpenMode::Held: access = GENERIC_READ; share = FILE_SHARE_READ; break;
     case OpenMode::Update: break;
     case OpenMode::Create: share = 0; disposition = CREATE_ALWAYS; break;
     }

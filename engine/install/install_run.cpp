@@ -9,13 +9,13 @@
 #include "base/unique_resource.h"
 #include "engine/errors.h"
 #include "engine/shell/file_system.h"
+#include "engine/install/cabinet_pass.h"
 #include "engine/install/entry_target.h"
 #include "engine/install/removal.h"
 #include "engine/install/space_need.h"
 #include "engine/shell/shortcut.h"
 #include "engine/shell/shell_folders.h"
 #include "engine/install/step_log.h"
-#include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "formats/file_stamp.h"
@@ -26,27 +26,10 @@
 namespace vantrim {
 namespace {
 
-constexpr const char* kCabinetEmpty = "The cabinet file seems to be empty";
 constexpr const char* kInstallAgain = "Install again";
 constexpr std::uint32_t kActionMask = 0xFF;
 
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3, kNever = 4 };
-
-// Opens the package, skips its head, inflates the cabinet and closes the package again, letting
-// window messages run after the opening and the inflate; beforeInflate runs just before it.
-// An empty cabinet fails.
-void inflatePackage(const std::string& packagePath, MemoryStream& cabinet, Host& host,
-                    const std::function<void()>& beforeInflate) {
-    {
-        FileStream package(packagePath, OpenMode::Read);
-        host.pumpMessages();
-        skipPackageHead(package);
-        beforeInflate();
-        inflateWholeStream(package, cabinet);
-    }
-    host.pumpMessages();
-    if (cabinet.size() == 0) throw Error(kCabinetEmpty);
-}
 
 // The state of one run: the sticky answers of the overwrite prompt live as long as it does.
 class InstallRun {
@@ -58,9 +41,9 @@ public:
 
 private:
     void log(const std::string& line) { logStep(state_, host_, line); }
-    void installEntry(Stream& cabinet);
+    void installEntry(const EntryHeader& entry, Stream& cabinet);
     void writeEmptyFile(const std::string& target, const std::string& name, std::uint32_t stamp);
-    void writeFile(MemoryStream& data, const std::string& target, std::uint32_t stamp);
+    void writeFile(Stream& cabinet, std::uint32_t size, const std::string& target, std::uint32_t stamp);
     void keepAsBak(const std::string& target, const std::string& name);
     void pace(std::chrono::steady_clock::time_point start, std::int32_t pacing);
     void createDesktopShortcut();
@@ -69,61 +52,59 @@ private:
     Host& host_;
     const InstallOptions& options_;
     CabinetHeader header_;
-    // One entry's bytes at a time; the memory is kept from entry to entry, so that it is
-    // allocated once for the largest entry rather than once per file.
-    MemoryStream entryData_;
+    std::int64_t cabinetSize_ = 0;   // as the first pass found it
     bool yesToAll_ = false;
     bool noToAll_ = false;
     bool backupChoice_ = true;
 };
 
 void InstallRun::run(const std::string& packagePath) {
-    MemoryStream cabinet;
-    inflatePackage(packagePath, cabinet, host_, [&] { log(" Unpacking compressed data .. "); });
+    HeldPackage package(packagePath, host_);
+    log(" Unpacking compressed data .. ");
 
-    // The pre-pass: every path checked and the room the entries take added up before the
+    // The first pass: every path checked and the room the entries take added up before the
     // first deletion, so that a package that cannot be installed touches nothing.
     const std::optional<VolumeSpace> volume = options_.volumeSpace(state_.installFolder);
     SpaceNeed need(state_.installFolder, volume ? volume->clusterSize : 1);
-    const std::vector<std::string> removal =
-        readCheckedRemovalList(cabinet, [&](const EntryHeader& entry) { need.add(entry); });
+    const CheckedCabinet checked =
+        checkCabinet(*package.cabinet(), host_, [&](const EntryHeader& entry) { need.add(entry); });
+    cabinetSize_ = checked.size;
     if (volume) requireRoom(*volume, need.bytes());
-    removeListed(removal, state_, host_);
+    removeListed(checked.removal, state_, host_);
 
-    cabinet.seek(0);
-    header_ = readCabinetHeader(cabinet);
-    host_.setProgressPosition(1);
-    host_.setProgressMin(0);
-    host_.setProgressMax(header_.entryCount);
-    const auto count = static_cast<std::int32_t>(header_.entryCount);
-    for (std::int32_t i = 0; i < count; ++i) installEntry(cabinet);
+    // The second pass writes each entry as its bytes are decoded.
+    walkCabinet(*package.cabinet(), {.onHeader =
+                                         [&](const CabinetHeader& header) {
+                                             header_ = header;
+                                             host_.setProgressPosition(1);
+                                             host_.setProgressMin(0);
+                                             host_.setProgressMax(header_.entryCount);
+                                         },
+                                     .onEntry = [&](const EntryHeader& entry, Stream& cabinet) {
+                                         installEntry(entry, cabinet);
+                                     }});
 
     createDesktopShortcut();
     host_.setInstallCaption(kInstallAgain);
 }
 
-void InstallRun::installEntry(Stream& cabinet) {
+void InstallRun::installEntry(const EntryHeader& entry, Stream& cabinet) {
     const auto start = host_.now();
-    const std::uint32_t action = readU32(cabinet) & kActionMask;
-    std::string folder = readString(cabinet);
-    if (meansInstallFolder(folder)) folder.clear();
-    const std::string fileName = readString(cabinet);
-    const std::string target = entryTarget(state_.installFolder, folder, fileName);
+    const std::uint32_t action = entry.action & kActionMask;
+    const std::string target =
+        entryTarget(state_.installFolder, meansInstallFolder(entry.folder) ? std::string() : entry.folder, entry.name);
     const auto lastSlash = target.rfind('\\');
     const std::string name = target.substr(lastSlash + 1);
     const std::string targetFolder = target.substr(0, lastSlash + 1);
-    const std::uint32_t stamp = readU32(cabinet);
-    const std::uint32_t size = readU32(cabinet);
+    const std::uint32_t stamp = entry.stamp;
+    const std::uint32_t size = entry.size;
 
     if (size == 0) {
         writeEmptyFile(target, name, stamp);
     } else {
-        MemoryStream& data = entryData_;
-        data.truncate();
-        // A package cut short announces more than it holds: that is a read error, not a reason
-        // to reserve the memory.
-        data.reserve(std::min<std::int64_t>(size, cabinet.remaining()));
-        copyRawBytes(data, cabinet, size);
+        // An entry cut short fails before anything of it is done, as the first pass found
+        // where the cabinet ends.
+        if (size > cabinetSize_ - cabinet.position()) throw Error(kStreamReadError);
         bool yesThisFile = false;
         if (action == kAsk) {
             if (!fileExists(target)) {
@@ -145,28 +126,28 @@ void InstallRun::installEntry(Stream& cabinet) {
         case kOverwrite:
             log(fileExists(target) ? " Existing file " + name + " was owerwritten"
                                    : " File " + target + " written successfully.");
-            writeFile(data, target, stamp);
+            writeFile(cabinet, size, target, stamp);
             break;
         case kKeepAsBak:
             if (fileExists(target)) keepAsBak(target, name);
-            writeFile(data, target, stamp);
+            writeFile(cabinet, size, target, stamp);
             log(written);
             break;
         case kKeepExisting:
             if (fileExists(target)) {
                 log(" File " + name + " already exists and will NOT be overwritten.");
             } else {
-                writeFile(data, target, stamp);
+                writeFile(cabinet, size, target, stamp);
                 log(written);
             }
             break;
         case kAsk:
             if (!fileExists(target)) {
-                writeFile(data, target, stamp);
+                writeFile(cabinet, size, target, stamp);
                 log(written);
             } else if (yesThisFile || yesToAll_) {
                 if (backupChoice_) keepAsBak(target, name);
-                writeFile(data, target, stamp);
+                writeFile(cabinet, size, target, stamp);
                 log(written);
             } else {
                 log(" User declined to install " + name);
@@ -191,13 +172,21 @@ void InstallRun::writeEmptyFile(const std::string& target, const std::string& na
     requireStampSet(setFileStamp(target, stamp));
 }
 
-// Saves the data over any file of that name and gives it its stamp. The stamp is set on the
-// handle that wrote the file, so that the file is not opened twice.
-void InstallRun::writeFile(MemoryStream& data, const std::string& target, std::uint32_t stamp) {
+// Writes the entry's bytes over any file of that name as they are decoded, and gives it its
+// stamp. The stamp is set on the handle that wrote the file, so that the file is not opened
+// twice.
+void InstallRun::writeFile(Stream& cabinet, std::uint32_t size, const std::string& target, std::uint32_t stamp) {
     std::int32_t result = 0;
     {
         FileStream file(target, OpenMode::Create);
-        writeWholeStream(file, data);
+        for (std::int64_t left = size; left > 0;) {
+            const auto bytes = cabinet.readable();
+            if (bytes.empty()) throw Error(kStreamReadError);
+            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, bytes.size()));
+            file.writeExact(bytes.data(), n);
+            cabinet.seek(cabinet.position() + static_cast<std::int64_t>(n));
+            left -= static_cast<std::int64_t>(n);
+        }
         result = setFileStamp(file, stamp);
     }
     requireStampSet(result);
@@ -275,9 +264,8 @@ bool installRun(const std::string& packagePath, InstallState& state, Host& host,
 
 bool checkPackage(const std::string& packagePath, InstallState& state, Host& host) {
     return runReportingErrors(state, host, [&] {
-        MemoryStream cabinet;
-        inflatePackage(packagePath, cabinet, host, [] {});
-        readCheckedRemovalList(cabinet);
+        HeldPackage package(packagePath, host);
+        checkCabinet(*package.cabinet(), host);
     });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The install run: puts a package onto the disk. It inflates the cabinet into memory, lets the
-// removal pre-pass check the package and the free space and delete obsolete files, writes every entry by its action (asking the user
-// where the action says so), gives each file its stamp, paces the work, and puts a shortcut to
-// the main program on the desktop. Every step goes to the install log.
+// The install run: puts a package onto the disk. A first pass decodes the cabinet and walks
+// all of it, checking the package and the free space, before the removal list's obsolete files
+// are deleted; a second pass decodes it again and writes every entry by its action as its bytes
+// come (asking the user where the action says so), gives each file its stamp, paces the work,
+// and puts a shortcut to the main program on the desktop. The cabinet is never held whole in
+// memory. Every step goes to the install log.
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,8 +31,8 @@ InstallOptions defaultInstallOptions();
 bool installRun(const std::string& packagePath, InstallState& state, Host& host,
                 const InstallOptions& options = defaultInstallOptions());
 
-// Reads the package as the run does before it touches anything (the cabinet inflated and walked
-// to its end, every path it names checked) without deleting or writing anything. False when
+// Reads the package as the run's first pass does before it touches anything (the cabinet
+// decoded and walked to its end, every path it names checked) without deleting or writing anything. False when
 // the run would fail there; the error has then been shown and logged as the run does.
 bool checkPackage(const std::string& packagePath, InstallState& state, Host& host);
 

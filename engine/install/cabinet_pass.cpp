@@ -1,0 +1,42 @@
+#include "engine/install/cabinet_pass.h"
+
+#include <exception>
+
+#include "engine/install/removal.h"
+#include "formats/error.h"
+
+namespace vantrim {
+namespace {
+
+constexpr const char* kCabinetEmpty = "The cabinet file seems to be empty";
+
+} // namespace
+
+HeldPackage::HeldPackage(const std::string& path, Host& host) : file_(path, OpenMode::Held) {
+    host.pumpMessages();
+    skipPackageHead(file_);
+    cabinetStart_ = file_.position();
+}
+
+std::unique_ptr<InflateStream> HeldPackage::cabinet() {
+    file_.seek(cabinetStart_);
+    return std::make_unique<InflateStream>(file_);
+}
+
+CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host, const std::function<void(const EntryHeader&)>& onEntry) {
+    CheckedCabinet checked;
+    std::exception_ptr walkFailure;
+    try {
+        checked.removal = readCheckedRemovalList(cabinet, onEntry);
+    } catch (const Error&) {
+        walkFailure = std::current_exception();
+    }
+    cabinet.finish();
+    host.pumpMessages();
+    checked.size = cabinet.size();
+    if (checked.size == 0) throw Error(kCabinetEmpty);
+    if (walkFailure) std::rethrow_exception(walkFailure);
+    return checked;
+}
+
+} // namespace vantrim

@@ -1,0 +1,45 @@
+#pragma once
+// The package file as the install reads it: held open from the first pass over its cabinet to
+// the end of the last, read only and with writing, renaming and deleting denied to others, so
+// that the cabinet cannot change between the passes. The cabinet is never in memory as a
+// whole: each pass decodes it again from the package file through small buffers.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/host.h"
+#include "formats/file_stream.h"
+#include "formats/inflate_stream.h"
+#include "formats/package.h"
+
+namespace vantrim {
+
+class HeldPackage {
+public:
+    // Opens the package, lets window messages run, and moves past its head.
+    HeldPackage(const std::string& path, Host& host);
+
+    // The cabinet decoded from its start, for one pass.
+    std::unique_ptr<InflateStream> cabinet();
+
+private:
+    FileStream file_;
+    std::int64_t cabinetStart_ = 0;
+};
+
+// What the first pass found.
+struct CheckedCabinet {
+    std::vector<std::string> removal;
+    std::int64_t size = 0;   // the decoded cabinet's bytes
+};
+
+// The first pass: decodes the whole cabinet and walks all of it as the removal pre-pass reads
+// it, every path checked against the path rules; onEntry sees each entry once its paths have
+// passed. Lets window messages run once the decoding has ended. Failures come in the order in
+// which a cabinet decoded whole before its walk shows them: the decoder's error, then "The
+// cabinet file seems to be empty", then a reading error or an unsafe path of the walk.
+CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host,
+                            const std::function<void(const EntryHeader&)>& onEntry = {});
+
+} // namespace vantrim
