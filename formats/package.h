@@ -55,13 +55,13 @@ struct CabinetPlace {
 
 // What a walk shows its caller on the way.
 struct CabinetVisitor {
-    std::function<void(const CabinetHeader&)> onHeader;
+    std::function<void(const CabinetHeader&)> onHeader = {};
     // Sees each entry with the stream's position at the entry's data. It may read the data or
     // leave it; the walk then moves past what is left without reading it.
-    std::function<void(const EntryHeader&, Stream& cabinet)> onEntry;
+    std::function<void(const EntryHeader&, Stream& cabinet)> onEntry = {};
     // Sees each removal string. Without it the walk ends after the last entry and never reads
     // the removal list.
-    std::function<void(std::string&&)> onRemoval;
+    std::function<void(std::string&&)> onRemoval = {};
     // When set, kept up to date with the part being read.
     CabinetPlace* place = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/install/removal.h"
+#include "engine/install/space_need.h"
 #include "formats/error.h"
 
 namespace vantrim {
@@ -36,6 +37,19 @@ CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host, const std::funct
     checked.size = cabinet.size();
     if (checked.size == 0) throw Error(kCabinetEmpty);
     if (walkFailure) std::rethrow_exception(walkFailure);
+    return checked;
+}
+
+std::unique_ptr<CheckedPackage> checkPackageFile(
+    const std::string& path, const std::string& installFolder, Host& host,
+    const std::function<std::optional<VolumeSpace>(const std::string&)>& volumeSpace,
+    const std::function<void()>& beforeDecoding) {
+    auto checked = std::make_unique<CheckedPackage>(path, host);
+    beforeDecoding();
+    checked->volume = volumeSpace(installFolder);
+    SpaceNeed need(installFolder, checked->volume ? checked->volume->clusterSize : 1);
+    checked->cabinet = checkCabinet(*checked->package.cabinet(), host, [&](const EntryHeader& entry) { need.add(entry); });
+    checked->need = need.bytes();
     return checked;
 }
 

@@ -5,10 +5,13 @@
 // whole: each pass decodes it again from the package file through small buffers.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/host.h"
+#include "engine/shell/volume_space.h"
 #include "formats/file_stream.h"
 #include "formats/inflate_stream.h"
 #include "formats/package.h"
@@ -41,5 +44,22 @@ struct CheckedCabinet {
 // cabinet file seems to be empty", then a reading error or an unsafe path of the walk.
 CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host,
                             const std::function<void(const EntryHeader&)>& onEntry = {});
+
+// The whole first pass of a run, and the package held for the rest of it.
+struct CheckedPackage {
+    CheckedPackage(const std::string& path, Host& host) : package(path, host) {}
+
+    HeldPackage package;
+    CheckedCabinet cabinet;
+    std::optional<VolumeSpace> volume;   // as asked before the pass
+    std::uint64_t need = 0;              // the room the entries take there
+};
+
+// Opens and holds the package (letting window messages run), runs beforeDecoding, and checks
+// the cabinet, adding up the room that its entries take on the install folder's volume.
+std::unique_ptr<CheckedPackage> checkPackageFile(
+    const std::string& path, const std::string& installFolder, Host& host,
+    const std::function<std::optional<VolumeSpace>(const std::string&)>& volumeSpace,
+    const std::function<void()>& beforeDecoding);
 
 } // namespace vantrim

@@ -45,15 +45,18 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         state.installRunning = true;
         state.log.clear();
         bool passed = true;
+        std::unique_ptr<CheckedPackage> checked;
         if (host.backupTicked() && folderExists(state.installFolder)) {
             // The backup replaces the previous archive: a package that the run would refuse
-            // is refused before it, so that the earlier state can still be restored.
-            passed = checkPackage(packagePath, state, host);
+            // is refused before it, so that the earlier state can still be restored. The run's
+            // first pass is that check, and the package stays held from there.
+            checked = checkPackage(packagePath, state, host, options);
+            passed = checked != nullptr;
             if (passed) backupRun(state, host, state.installFolder);
         }
         if (passed) {
             state.log.clear();
-            passed = installRun(packagePath, state, host, options);
+            passed = installRun(packagePath, state, host, options, checked.get());
         }
         if (passed) {
             state.installRunning = false;

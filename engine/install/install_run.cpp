@@ -37,7 +37,7 @@ public:
     InstallRun(InstallState& state, Host& host, const InstallOptions& options)
         : state_(state), host_(host), options_(options) {}
 
-    void run(const std::string& packagePath);
+    void run(const std::string& packagePath, CheckedPackage* checked);
 
 private:
     void log(const std::string& line) { logStep(state_, host_, line); }
@@ -58,19 +58,26 @@ private:
     bool backupChoice_ = true;
 };
 
-void InstallRun::run(const std::string& packagePath) {
-    HeldPackage package(packagePath, host_);
-    log(" Unpacking compressed data .. ");
-
+void InstallRun::run(const std::string& packagePath, CheckedPackage* checked) {
     // The first pass: every path checked and the room the entries take added up before the
-    // first deletion, so that a package that cannot be installed touches nothing.
-    const std::optional<VolumeSpace> volume = options_.volumeSpace(state_.installFolder);
-    SpaceNeed need(state_.installFolder, volume ? volume->clusterSize : 1);
-    const CheckedCabinet checked =
-        checkCabinet(*package.cabinet(), host_, [&](const EntryHeader& entry) { need.add(entry); });
-    cabinetSize_ = checked.size;
-    if (volume) requireRoom(*volume, need.bytes());
-    removeListed(checked.removal, state_, host_);
+    // first deletion, so that a package that cannot be installed touches nothing. When it ran
+    // before the run, the run lets window messages run at the same moments, and asks for the
+    // free space again, as something may have been written since.
+    std::unique_ptr<CheckedPackage> own;
+    if (checked) {
+        host_.pumpMessages();
+        log(" Unpacking compressed data .. ");
+        host_.pumpMessages();
+        checked->volume = options_.volumeSpace(state_.installFolder);
+    } else {
+        own = checkPackageFile(packagePath, state_.installFolder, host_, options_.volumeSpace,
+                               [&] { log(" Unpacking compressed data .. "); });
+        checked = own.get();
+    }
+    cabinetSize_ = checked->cabinet.size;
+    if (checked->volume) requireRoom(*checked->volume, checked->need);
+    removeListed(checked->cabinet.removal, state_, host_);
+    HeldPackage& package = checked->package;
 
     // The second pass writes each entry as its bytes are decoded.
     walkCabinet(*package.cabinet(), {.onHeader =
@@ -258,15 +265,18 @@ bool runReportingErrors(InstallState& state, Host& host, Step step) {
 
 } // namespace
 
-bool installRun(const std::string& packagePath, InstallState& state, Host& host, const InstallOptions& options) {
-    return runReportingErrors(state, host, [&] { InstallRun(state, host, options).run(packagePath); });
+bool installRun(const std::string& packagePath, InstallState& state, Host& host, const InstallOptions& options,
+                CheckedPackage* checked) {
+    return runReportingErrors(state, host, [&] { InstallRun(state, host, options).run(packagePath, checked); });
 }
 
-bool checkPackage(const std::string& packagePath, InstallState& state, Host& host) {
-    return runReportingErrors(state, host, [&] {
-        HeldPackage package(packagePath, host);
-        checkCabinet(*package.cabinet(), host);
+std::unique_ptr<CheckedPackage> checkPackage(const std::string& packagePath, InstallState& state, Host& host,
+                                             const InstallOptions& options) {
+    std::unique_ptr<CheckedPackage> checked;
+    runReportingErrors(state, host, [&] {
+        checked = checkPackageFile(packagePath, state.installFolder, host, options.volumeSpace, [] {});
     });
+    return checked;
 }
 
 } // namespace vantrim

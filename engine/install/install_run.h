@@ -6,10 +6,12 @@
 // and puts a shortcut to the main program on the desktop. The cabinet is never held whole in
 // memory. Every step goes to the install log.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/host.h"
+#include "engine/install/cabinet_pass.h"
 #include "engine/install_state.h"
 #include "engine/shell/volume_space.h"
 
@@ -27,13 +29,15 @@ struct InstallOptions {
 InstallOptions defaultInstallOptions();
 
 // True when the run reached its end; false when an error was caught, shown and logged.
-// Errors that carry no message pass to the caller.
+// Errors that carry no message pass to the caller. With a package that checkPackage has
+// checked, the run goes on from there and does not read the cabinet a third time.
 bool installRun(const std::string& packagePath, InstallState& state, Host& host,
-                const InstallOptions& options = defaultInstallOptions());
+                const InstallOptions& options = defaultInstallOptions(), CheckedPackage* checked = nullptr);
 
-// Reads the package as the run's first pass does before it touches anything (the cabinet
-// decoded and walked to its end, every path it names checked) without deleting or writing anything. False when
+// The run's first pass alone, before anything is deleted or written: the package opened and
+// held, the cabinet decoded and walked to its end, every path it names checked. Nothing when
 // the run would fail there; the error has then been shown and logged as the run does.
-bool checkPackage(const std::string& packagePath, InstallState& state, Host& host);
+std::unique_ptr<CheckedPackage> checkPackage(const std::string& packagePath, InstallState& state, Host& host,
+                                             const InstallOptions& options);
 
 } // namespace vantrim

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 
@@ -161,6 +162,31 @@ TEST_F(CheckBeforeBackupTest, ASoundPackageIsBackedUpAndInstalledAsBefore) {
     EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "new");
     EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");
     EXPECT_FALSE(state.installRunning);
+}
+
+// The check before the backup is the run's first pass: the package stays held from it, through
+// the backup, to the end of the run, so the backed-up state and the install read one package.
+TEST_F(CheckBeforeBackupTest, ThePackageIsHeldFromTheCheckToTheEndOfTheRun) {
+    package.entries = {entry(0, "", "a.txt", "new")};
+    writePackageFile();
+    host.questionAnswers = {7, 7};
+    int pumps = 0;
+    std::vector<int> writableAt;
+    host.onPump = [&] {
+        ++pumps;
+        HANDLE h = CreateFileA(packagePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return;
+        writableAt.push_back(pumps);
+        CloseHandle(h);
+    };
+    command();
+    host.onPump = nullptr;
+    EXPECT_EQ(readArchive().records.size(), 1u);
+    EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "new");
+    EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");
+    EXPECT_GE(pumps, 6);
+    EXPECT_EQ(writableAt, std::vector<int>{});
 }
 
 } // namespace
