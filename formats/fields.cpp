@@ -10,7 +10,7 @@ namespace vantrim {
 namespace {
 
 constexpr std::uint32_t kLargestCount = 0x7FFFFFFF;
-constexpr std::size_t kStringPiece = 1024 * 1024;
+constexpr std::size_t kStringPiece = 64 * 1024;
 
 void copyChunked(Stream& destination, Stream& source, std::int64_t n) {
     std::array<std::uint8_t, kCopyChunk> chunk;
