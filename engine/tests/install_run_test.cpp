@@ -71,10 +71,16 @@ TEST_F(InstallRunTest, EachActionAgainstAnAbsentAndAPresentFile) {
         }
         EXPECT_EQ(state.log, withFrame(lines));
         EXPECT_EQ(exists("sub\\f.txt"), c.after != nullptr);
-        if (c.after) EXPECT_EQ(content("sub\\f.txt"), c.after);
-        if (c.after && std::string(c.after) == "new") EXPECT_EQ(getFileStamp(target("sub\\f.txt")), kStamp);
+        if (c.after) {
+            EXPECT_EQ(content("sub\\f.txt"), c.after);
+        }
+        if (c.after && std::string(c.after) == "new") {
+            EXPECT_EQ(getFileStamp(target("sub\\f.txt")), kStamp);
+        }
         EXPECT_EQ(exists("sub\\f.txt.bak"), c.bak != nullptr);
-        if (c.bak) EXPECT_EQ(content("sub\\f.txt.bak"), c.bak);
+        if (c.bak) {
+            EXPECT_EQ(content("sub\\f.txt.bak"), c.bak);
+        }
     }
     EXPECT_TRUE(host.prompts.empty());
 }
