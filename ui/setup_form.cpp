@@ -62,6 +62,7 @@ SetupForm::SetupForm(Settings settings)
             .icon = true, .position = kit::Position::ScreenCentre}),
       settings_(std::move(settings)),
       packageFolder_(settings_.packageFolder.empty() ? programFolder() : settings_.packageFolder),
+      taskbar_(settings_.taskbarList),
       Image1(body(), {.bounds = {0, 0, 803, 53}}),
       cxGroupBox1(body(), {.place = {.bounds = {0, 0, 803, 398}, .align = kit::Align::Bottom}}),
       Label4(body(), {.text = kShipNameDesign, .place = {.bounds = {5, 5, 643, 34}}, .font = kit::Font{"Verdana", 21},

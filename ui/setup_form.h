@@ -32,6 +32,8 @@ public:
         // the running program.
         std::string packageFolder;
         InstallOptions install = defaultInstallOptions();
+        // The taskbar button's progress list; the system's unless a test gives its own.
+        TaskbarListSource taskbarList = systemTaskbarList;
     };
     SetupForm();
     explicit SetupForm(Settings settings);

@@ -4,15 +4,19 @@
 
 namespace vantrim::ui {
 
+ComPtr<ITaskbarList3> systemTaskbarList() {
+    ITaskbarList3* made = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                reinterpret_cast<void**>(&made))))
+        return {};
+    return ComPtr<ITaskbarList3>(made);
+}
+
 ITaskbarList3* TaskbarProgress::list() {
     if (!tried_) {
         tried_ = true;
-        ITaskbarList3* made = nullptr;
-        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                       reinterpret_cast<void**>(&made)))) {
-            list_.reset(made);
-            if (FAILED(list_.get()->HrInit())) list_.reset();
-        }
+        if (source_) list_ = source_();
+        if (list_ && FAILED(list_.get()->HrInit())) list_.reset();
     }
     return list_.get();
 }

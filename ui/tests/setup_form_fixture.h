@@ -63,9 +63,10 @@ protected:
         TempFolder::writeFile(dir / "SetupData.vtz", bytes.text().substr(0, cutTo));
     }
 
-    kit::FormPtr<SetupForm> makeForm() {
+    kit::FormPtr<SetupForm> makeForm(TaskbarListSource taskbarList = systemTaskbarList) {
         SetupForm::Settings settings{.packageFolder = dir.path() + "\\",
-                                     .install = {.desktopFolder = [this] { return dir / "Desktop"; }}};
+                                     .install = {.desktopFolder = [this] { return dir / "Desktop"; }},
+                                     .taskbarList = std::move(taskbarList)};
         auto form = kit::create<SetupForm>(std::move(settings));
         application.setMainForm(form.get());
         return form;

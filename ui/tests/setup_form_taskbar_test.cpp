@@ -1,0 +1,186 @@
+// The taskbar button's progress while the main window runs an operation: the same progress as
+// ProgressBar1 at every step, taken off the button when the operation ends, a failed one
+// included; and nothing at all where the system has no taskbar list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "formats/archive_name.h"
+#include "ui/tests/fake_taskbar_list.h"
+#include "ui/tests/setup_form_fixture.h"
+
+namespace vantrim::ui::testing {
+namespace {
+
+using Call = FakeTaskbarList::Call;
+
+// One dialog expected in turn and the key that answers it (none: the window is closed).
+struct Answer {
+    const char* windowClass;
+    WPARAM key = 0;
+};
+
+// Answers the dialogs in the order given, each from inside the modal loop that shows it, and
+// notes the class of each one answered.
+void answerInTurn(std::shared_ptr<std::vector<Answer>> answers, std::vector<std::string>& seen) {
+    if (answers->empty()) return;
+    const Answer next = answers->front();
+    answers->erase(answers->begin());
+    whenWindowAppears(next.windowClass, [answers, next, &seen](HWND dialog) {
+        const std::vector<HWND> labels = childrenOfClass(dialog, "VantrimLabel");
+        seen.push_back(std::string(next.windowClass) + (labels.empty() ? "" : ": " + windowText(labels.front())));
+        if (next.key)
+            pressKey(dialog, next.key);
+        else
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+        answerInTurn(answers, seen);
+    });
+}
+
+class TaskbarProgressTest : public SetupFormTest {
+protected:
+    TaskbarProgressTest() {
+        package.entries = {fileEntry(0, "bin", "Vantrim.exe", "program"), fileEntry(0, "", "Readme.txt", "read me"),
+                           fileEntry(3, "Data", "ships.db", "new ships"), fileEntry(0, "Docs", "Notes.txt", "notes")};
+        std::filesystem::create_directories(installFolder() + "\\Data");
+        TempFolder::writeFile(installFolder() + "\\Data\\ships.db", "old ships");
+        writePackageFile();
+        taskbar.observe = [this] {
+            const int minimum = form->ProgressBar1.min();
+            return std::to_string(form->ProgressBar1.position() - minimum) + "/" +
+                   std::to_string(form->ProgressBar1.max() - minimum);
+        };
+    }
+    ~TaskbarProgressTest() override {
+        form.reset();
+        DeleteFileA(archivePathFor(installFolder()).c_str());
+    }
+
+    void showForm(TaskbarListSource source, bool backup) {
+        form = makeForm(std::move(source));
+        form->show();
+        form->Edit1.setText(installFolder());
+        form->CheckBox1.setChecked(backup);
+    }
+    TaskbarListSource fake() {
+        return [this] { return taskbar.share(); };
+    }
+
+    // Runs a command with its dialogs answered in turn; returns the calls it made.
+    std::vector<Call> run(void (SetupForm::*command)(), std::vector<Answer> answers) {
+        std::vector<std::string> seen;
+        answerInTurn(std::make_shared<std::vector<Answer>>(answers), seen);
+        const size_t before = taskbar.calls.size();
+        (form.get()->*command)();
+        stopWaiting();
+        std::string shown;
+        for (const std::string& dialog : seen) shown += "\n  " + dialog;
+        EXPECT_EQ(seen.size(), answers.size()) << "a dialog did not appear; shown:" << shown;
+        dialogs = shown;
+        return {taskbar.calls.begin() + static_cast<std::ptrdiff_t>(before), taskbar.calls.end()};
+    }
+
+    // Each call made for the window, the progress on at the start, every value the bar's
+    // own at that moment, and the progress off at the end.
+    void expectFollowedTheBar(const std::vector<Call>& calls) {
+        ASSERT_GE(calls.size(), 3u) << "dialogs shown:" << dialogs;
+        EXPECT_EQ(calls.front().what, "normal");
+        EXPECT_EQ(calls.back().what, "no progress");
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].window, form->handle()) << i << ": " << calls[i].what;
+            if (i > 0 && i + 1 < calls.size()) {
+                EXPECT_EQ(calls[i].what, calls[i].observed) << "call " << i;
+            }
+        }
+    }
+
+    static std::vector<std::string> values(const std::vector<Call>& calls) {
+        std::vector<std::string> out;
+        for (const Call& call : calls)
+            if (!call.observed.empty()) out.push_back(call.what);
+        return out;
+    }
+
+    FakeTaskbarList taskbar;
+    kit::FormPtr<SetupForm> form;
+    std::string dialogs;   // those the last command showed, for the failure messages
+};
+
+TEST_F(TaskbarProgressTest, FollowsTheBarThroughAnInstallAndGoesWhenItEndsWhileARestoreShowsNone) {
+    showForm(fake(), true);
+    const std::vector<Call> install = run(&SetupForm::Button4Click, {{"TMessageForm", VK_ESCAPE},    // backup done
+                                                                     {"TAskUserForm", VK_RETURN},    // ships.db: Yes
+                                                                     {"TMessageForm", VK_ESCAPE}});  // installed
+    expectFollowedTheBar(install);
+    const std::vector<std::string> installValues = values(install);
+    ASSERT_FALSE(installValues.empty());
+    EXPECT_EQ(installValues.back(), "4/4");
+    EXPECT_NE(std::find(installValues.begin(), installValues.end(), "2/4"), installValues.end())
+        << "the entries in between are shown too";
+    EXPECT_EQ(std::count_if(install.begin(), install.end(), [](const Call& c) { return c.what == "normal"; }), 1)
+        << "the backup and the install show one run of progress";
+    EXPECT_EQ(form->state().log.back(), " Finished successfully");
+
+    // The restore writes its steps on the status line and leaves the bar as it is: the taskbar
+    // button shows nothing either, and nothing is left on it.
+    ASSERT_TRUE(form->Button6.visible()) << "the backup made an archive";
+    const std::vector<Call> restore = run(&SetupForm::Button6Click, {{"TMessageForm", VK_RETURN},    // restore it
+                                                                     {"TMessageForm", VK_RETURN},    // erase the folder
+                                                                     {"TMessageForm", VK_ESCAPE}});  // restored
+    EXPECT_TRUE(restore.empty()) << restore.front().what;
+    EXPECT_EQ(TempFolder::read(installFolder() + "\\Data\\ships.db"), "old ships");
+    EXPECT_EQ(taskbar.initCalls, 1) << "the list is made and initialised once";
+}
+
+TEST_F(TaskbarProgressTest, IsTakenOffWhenAnInstallFailsHalfWay) {
+    // A folder where the second entry's file goes: writing it fails after the first entry.
+    std::filesystem::create_directories(installFolder() + "\\Readme.txt");
+    showForm(fake(), false);
+    const std::vector<Call> calls = run(&SetupForm::Button4Click, {{"TMessageForm", VK_RETURN},   // the error
+                                                                   {"TMessageForm", VK_RETURN},   // failed
+                                                                   {"TLogForm"}});                // the log
+    expectFollowedTheBar(calls);
+    EXPECT_EQ(values(calls).back(), "2/4") << "the first entry written";
+    EXPECT_EQ(TempFolder::read(installFolder() + "\\bin\\Vantrim.exe"), "program");
+}
+
+TEST_F(TaskbarProgressTest, WithoutAUsableTaskbarListTheInstallRunsAndNothingIsCalled) {
+    struct Case {
+        const char* name;
+        bool listOffered;
+        HRESULT initResult;
+    };
+    for (const Case& c : {Case{"no taskbar list", false, S_OK}, Case{"initialising fails", true, E_FAIL}}) {
+        SCOPED_TRACE(c.name);
+        taskbar.initResult = c.initResult;
+        taskbar.initCalls = 0;
+        TaskbarListSource source = [&]() -> ComPtr<ITaskbarList3> {
+            return c.listOffered ? taskbar.share() : ComPtr<ITaskbarList3>();
+        };
+        showForm(source, false);
+        const std::vector<Call> calls = run(&SetupForm::Button4Click, {{"TAskUserForm", VK_RETURN},
+                                                                       {"TMessageForm", VK_ESCAPE}});
+        EXPECT_TRUE(calls.empty()) << calls.front().what;
+        EXPECT_EQ(taskbar.initCalls, c.listOffered ? 1 : 0);
+        EXPECT_EQ(form->state().log.back(), " Finished successfully");
+        EXPECT_EQ(form->ProgressBar1.position(), 4);
+        form.reset();
+        EXPECT_EQ(taskbar.references, 1u) << "the window let go of the list";
+        // The next case installs afresh.
+        std::filesystem::remove_all(installFolder());
+        std::filesystem::create_directories(installFolder() + "\\Data");
+        TempFolder::writeFile(installFolder() + "\\Data\\ships.db", "old ships");
+    }
+}
+
+TEST_F(TaskbarProgressTest, TheWindowLetsGoOfTheListWhenItGoes) {
+    showForm(fake(), false);
+    run(&SetupForm::Button4Click, {{"TAskUserForm", VK_RETURN}, {"TMessageForm", VK_ESCAPE}});
+    EXPECT_EQ(taskbar.references, 2u);
+    form.reset();
+    EXPECT_EQ(taskbar.references, 1u);
+}
+
+} // namespace
+} // namespace vantrim::ui::testing
