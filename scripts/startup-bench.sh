@@ -36,23 +36,26 @@ PY
 fi
 echo "packages: small $(stat -c %s "$work/small/SetupData.vtz") bytes, large $(( $(stat -c %s "$work/large/SetupData.vtz") >> 20 )) MiB"
 
-# The build tree's Wine prefix (null display driver), kept warm across the three runs.
+# The build tree's Wine prefix (null display driver), kept warm; the three programs take turns
+# run by run, so that each meets the same load on a shared machine.
 export VANTRIM_BUILD_DIR="$windows"
-run="$root/cmake/wine-run.sh"
-bench="$windows/bench/windows/startup_bench.exe"
-echo "bare window:"
-"$run" "$bench" "$(winpath "$work/bare_window.exe")" BareWindow "$runs" | tee "$work/bare.txt"
-echo "SETUP.EXE, demo package:"
-"$run" "$bench" "$(winpath "$work/small/SETUP.EXE")" TSetupForm "$runs" Install | tee "$work/small.txt"
-echo "SETUP.EXE, 300 MB package:"
-"$run" "$bench" "$(winpath "$work/large/SETUP.EXE")" TSetupForm "$runs" Install | tee "$work/large.txt"
-python3 - "$work" <<'PY'
-import os, re, sys
-work = sys.argv[1]
+echo "load before: $(uptime)"
+"$root/cmake/wine-run.sh" "$windows/bench/windows/startup_bench.exe" "$runs" \
+  bare "$(winpath "$work/bare_window.exe")" BareWindow - \
+  small "$(winpath "$work/small/SETUP.EXE")" TSetupForm Install \
+  large "$(winpath "$work/large/SETUP.EXE")" TSetupForm Install | tee "$work/runs.txt"
+echo "load after: $(uptime)"
+python3 - "$work/runs.txt" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
 def field(name, key):
-    return float(re.search(key + r"=([0-9.]+)", open(os.path.join(work, name + ".txt")).read()).group(1))
+    return float(re.search(rf"^{name}: .*?{key}=([0-9.]+)", text, re.M).group(1))
+def spread(name):
+    return "/".join(f"{field(name, k + '_painted_ms'):.0f}" for k in ("min", "median", "max"))
 bare, small, large = (field(n, "median_painted_ms") for n in ("bare", "small", "large"))
-print(f"first paint: SETUP.EXE {small:.1f} ms, bare window {bare:.1f} ms, ratio {small / bare:.2f} (goal <= 1.5)")
+print(f"first paint, min/median/max ms: bare window {spread('bare')}, SETUP.EXE {spread('small')}, "
+      f"SETUP.EXE beside 300 MB {spread('large')}")
+print(f"SETUP.EXE {small:.1f} ms against the bare window's {bare:.1f} ms: ratio {small / bare:.2f} (goal <= 1.5)")
 print(f"300 MB package {large:.1f} ms against {small:.1f} ms with the demo package (ratio {large / small:.2f})")
 print(f"slide-in ended {field('small', 'median_slide_ms'):.0f} ms after the first paint (27 ticks of 20 ms: 540 ms)")
 PY

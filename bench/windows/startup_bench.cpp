@@ -1,10 +1,11 @@
-// Measures a GUI program's start-up from outside, as a user sees it:
-//   startup_bench PROGRAM.exe WINDOW_CLASS RUNS [SLIDING_BUTTON_TEXT]
+// Measures GUI programs' start-up from outside, as a user sees it:
+//   startup_bench RUNS NAME PROGRAM.exe WINDOW_CLASS SLIDING_BUTTON_TEXT|- [NAME PROGRAM.exe ...]
 // For each run: the time from starting the process to its window being shown and painted
 // (the program waits for input for the first time, its window is visible and has no part
-// waiting to be painted), and, when a button text
-// is given, the time until that button stopped moving (the end of a slide-in). The window is
-// then closed. Prints one line per run and the medians.
+// waiting to be painted), and, when a button text is given, the time until that button
+// stopped moving (the end of a slide-in). The window is then closed. The programs take turns
+// run by run, so that on a shared machine each of them meets the same load. Prints one line
+// per run and, per program, the minimum, median and maximum.
 #include <windows.h>
 
 #include <algorithm>
@@ -43,9 +44,14 @@ HWND findChild(HWND parent, const std::string& text) {
     return search.found;
 }
 
-double median(std::vector<double> values) {
+struct Figures {
+    double min = 0, median = 0, max = 0;
+};
+
+Figures figures(std::vector<double> values) {
+    if (values.empty()) return {};
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return {values.front(), values[values.size() / 2], values.back()};
 }
 
 struct Run {
@@ -103,25 +109,39 @@ Run runOnce(const std::string& program, const std::string& windowClass, const st
 
 } // namespace
 
+struct Program {
+    std::string name, path, windowClass, buttonText;
+    std::vector<double> painted, slid;
+};
+
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: startup_bench PROGRAM.exe WINDOW_CLASS RUNS [SLIDING_BUTTON_TEXT]\n");
+    if (argc < 6 || (argc - 2) % 4 != 0) {
+        std::fprintf(stderr, "usage: startup_bench RUNS NAME PROGRAM.exe WINDOW_CLASS SLIDING_BUTTON_TEXT|- [NAME ...]\n");
         return 2;
     }
-    const std::string program = argv[1], windowClass = argv[2], buttonText = argc > 4 ? argv[4] : "";
-    const int runs = std::max(1, std::atoi(argv[3]));
-    runOnce(program, windowClass, buttonText);   // warms the system's caches; not counted
-    std::vector<double> painted, slid;
+    const int runs = std::max(1, std::atoi(argv[1]));
+    std::vector<Program> programs;
+    for (int i = 2; i + 3 < argc; i += 4)
+        programs.push_back({argv[i], argv[i + 1], argv[i + 2], std::string(argv[i + 3]) == "-" ? "" : argv[i + 3]});
+    // Warms the system's caches; not counted.
+    for (const Program& p : programs) runOnce(p.path, p.windowClass, p.buttonText);
     for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(program, windowClass, buttonText);
-        std::printf("run %d: painted %.1f ms", i + 1, run.painted);
-        if (run.slid >= 0) std::printf(", slide-in ended %.1f ms later", run.slid);
-        std::printf("\n");
-        painted.push_back(run.painted);
-        if (run.slid >= 0) slid.push_back(run.slid);
+        for (Program& p : programs) {
+            const Run run = runOnce(p.path, p.windowClass, p.buttonText);
+            std::printf("run %d, %s: painted %.1f ms", i + 1, p.name.c_str(), run.painted);
+            if (run.slid >= 0) std::printf(", slide-in ended %.1f ms later", run.slid);
+            std::printf("\n");
+            std::fflush(stdout);
+            p.painted.push_back(run.painted);
+            if (run.slid >= 0) p.slid.push_back(run.slid);
+        }
     }
-    std::printf("median_painted_ms=%.1f", median(painted));
-    if (!slid.empty()) std::printf(" median_slide_ms=%.1f", median(slid));
-    std::printf("\n");
+    for (const Program& p : programs) {
+        const Figures painted = figures(p.painted);
+        std::printf("%s: min_painted_ms=%.1f median_painted_ms=%.1f max_painted_ms=%.1f", p.name.c_str(), painted.min,
+                    painted.median, painted.max);
+        if (!p.slid.empty()) std::printf(" median_slide_ms=%.1f", figures(p.slid).median);
+        std::printf("\n");
+    }
     return 0;
 }

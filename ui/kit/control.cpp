@@ -96,16 +96,20 @@ void Control::paintBackdrop(HDC dc) const {
     OffsetViewportOrgEx(dc, -self.left, -self.top, &old);
     SendMessageA(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     SetViewportOrgEx(dc, old.x, old.y, nullptr);
-    // Siblings beneath this one, the lowest first (only the layer's own paint for others).
-    for (HWND sibling = GetWindow(handle(), GW_HWNDLAST); sibling && sibling != handle();
-         sibling = GetWindow(sibling, GW_HWNDPREV)) {
+    if (!parent_) return;
+    // Siblings beneath this one, the lowest first: the parent's children in the order they
+    // were made, since each was put on top of those before it. Walked from the layer's own
+    // list and styles, which cost no trip to the window manager: under load, asking it for
+    // each sibling of each label made the first paint of a full window slow.
+    for (const Control* sibling : parent_->children()) {
+        if (sibling == this) break;
         RECT other, overlap;
-        if (!IsWindowVisible(sibling) || !fromHandle(sibling)) continue;
-        GetWindowRect(sibling, &other);
+        if (!(GetWindowLongPtrA(sibling->handle(), GWL_STYLE) & WS_VISIBLE)) continue;
+        GetWindowRect(sibling->handle(), &other);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&other), 2);
         if (!IntersectRect(&overlap, &other, &self)) continue;
         OffsetViewportOrgEx(dc, other.left - self.left, other.top - self.top, &old);
-        SendMessageA(sibling, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        SendMessageA(sibling->handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
         SetViewportOrgEx(dc, old.x, old.y, nullptr);
     }
 }

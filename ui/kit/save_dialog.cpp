@@ -3,10 +3,36 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <string>
+
+#include "formats/error.h"
 #include "ui/kit/application.h"
 #include "ui/kit/modal_scope.h"
 
 namespace vantrim::kit {
+namespace {
+
+using GetSaveFileNameFunction = BOOL(WINAPI*)(OPENFILENAMEA*);
+
+// The common dialogs' library is loaded when the dialog is first shown, not when the program
+// starts: it brings the printing system with it, which made the start-up noticeably slower.
+// From the system folder only, by its full path.
+GetSaveFileNameFunction getSaveFileName() {
+    static const auto function = [] {
+        char folder[MAX_PATH];
+        const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        const HMODULE library = length > 0 && length < MAX_PATH
+                                    ? LoadLibraryA((std::string(folder, length) + "\\comdlg32.dll").c_str())
+                                    : nullptr;
+        return library ? reinterpret_cast<GetSaveFileNameFunction>(
+                             reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameA")))
+                       : nullptr;
+    }();
+    if (!function) throw Error("The save dialog cannot be shown: the system's common dialogs are missing");
+    return function;
+}
+
+} // namespace
 
 std::optional<std::string> SaveDialog::execute() {
     if (Application* app = Application::current(); app && app->endRequested()) return std::nullopt;
@@ -26,8 +52,9 @@ std::optional<std::string> SaveDialog::execute() {
     dialog.lpstrInitialDir = args_.initialFolder.empty() ? nullptr : args_.initialFolder.c_str();
     dialog.lpstrDefExt = args_.defaultExtension.empty() ? nullptr : args_.defaultExtension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    const GetSaveFileNameFunction show = getSaveFileName();
     ModalScope modal(dialog.hwndOwner);
-    if (!GetSaveFileNameA(&dialog)) return std::nullopt;
+    if (!show(&dialog)) return std::nullopt;
     name.resize(name.find('\0'));
     return name;
 }
