@@ -95,6 +95,9 @@ SetupForm::SetupForm(Settings settings)
       Timer1({.interval = 50, .enabled = false}),
       Timer2({.interval = 20, .enabled = false}) {
     setCancelButton(&Button3);
+    // The window opens with the focus on Install, as an installer's does, rather than on the
+    // first tab stop (the folder box): Enter installs, and the folder box shows its resting colour.
+    setActiveControl(Button4);
     bindEvents();
 }
 

@@ -178,10 +178,11 @@ TEST_F(FolderBox, WhiteUnderTheMouseOrWithTheFocusElseTheTitleBarGradientColour)
         std::function<void()> act;
         COLORREF colour;
     };
-    // The folder box is the first tab stop: it holds the focus when the window opens.
-    EXPECT_TRUE(form->Edit1.focused());
-    EXPECT_EQ(form->Edit1.colour(), white);
+    // The window opens with the focus on Install, not in the folder box.
+    EXPECT_TRUE(form->Button4.focused());
+    EXPECT_EQ(form->Edit1.colour(), idle);
     const Step steps[] = {
+        {"focus comes first", [&] { SetFocus(edit); }, white},
         {"focus goes elsewhere", [&] { SetFocus(form->CheckBox1.handle()); }, idle},
         {"mouse enters", [&] { SendMessageA(edit, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3)); }, white},
         {"mouse leaves", [&] { SendMessageA(edit, WM_MOUSELEAVE, 0, 0); }, idle},
