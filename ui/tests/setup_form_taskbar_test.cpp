@@ -15,14 +15,24 @@ namespace {
 
 using Call = FakeTaskbarList::Call;
 
-// One dialog expected in turn and the key that answers it (none: the window is closed).
+// One dialog expected in turn and the button that answers it (none: the window is closed).
+// Buttons are pressed, not keys: a key goes to the focused window, which on a busy machine,
+// with other programs' windows about, may not be the dialog yet.
 struct Answer {
     const char* windowClass;
-    WPARAM key = 0;
+    const char* button = nullptr;
 };
 
+void pressButton(HWND dialog, const std::string& text) {
+    for (HWND child : childrenOfClass(dialog, "Button"))
+        if (windowText(child) == text)
+            if (auto* button = dynamic_cast<kit::Button*>(kit::Window::fromHandle(child))) return button->click();
+    ADD_FAILURE() << "no button \"" << text << "\" in the " << classOf(dialog);
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+}
+
 // Answers the dialogs in the order given, each from inside the modal loop that shows it, and
-// notes the class of each one answered.
+// notes the class and text of each one answered.
 void answerInTurn(std::shared_ptr<std::vector<Answer>> answers, std::vector<std::string>& seen) {
     if (answers->empty()) return;
     const Answer next = answers->front();
@@ -30,8 +40,8 @@ void answerInTurn(std::shared_ptr<std::vector<Answer>> answers, std::vector<std:
     whenWindowAppears(next.windowClass, [answers, next, &seen](HWND dialog) {
         const std::vector<HWND> labels = childrenOfClass(dialog, "VantrimLabel");
         seen.push_back(std::string(next.windowClass) + (labels.empty() ? "" : ": " + windowText(labels.front())));
-        if (next.key)
-            pressKey(dialog, next.key);
+        if (next.button)
+            pressButton(dialog, next.button);
         else
             PostMessageA(dialog, WM_CLOSE, 0, 0);
         answerInTurn(answers, seen);
@@ -109,9 +119,9 @@ protected:
 
 TEST_F(TaskbarProgressTest, FollowsTheBarThroughAnInstallAndGoesWhenItEndsWhileARestoreShowsNone) {
     showForm(fake(), true);
-    const std::vector<Call> install = run(&SetupForm::Button4Click, {{"TMessageForm", VK_ESCAPE},    // backup done
-                                                                     {"TAskUserForm", VK_RETURN},    // ships.db: Yes
-                                                                     {"TMessageForm", VK_ESCAPE}});  // installed
+    const std::vector<Call> install = run(&SetupForm::Button4Click, {{"TMessageForm", "&No"},    // backup done
+                                                                     {"TAskUserForm", "Yes"},    // ships.db: Yes
+                                                                     {"TMessageForm", "&No"}});  // installed
     expectFollowedTheBar(install);
     const std::vector<std::string> installValues = values(install);
     ASSERT_FALSE(installValues.empty());
@@ -125,9 +135,9 @@ TEST_F(TaskbarProgressTest, FollowsTheBarThroughAnInstallAndGoesWhenItEndsWhileA
     // The restore writes its steps on the status line and leaves the bar as it is: the taskbar
     // button shows nothing either, and nothing is left on it.
     ASSERT_TRUE(form->Button6.visible()) << "the backup made an archive";
-    const std::vector<Call> restore = run(&SetupForm::Button6Click, {{"TMessageForm", VK_RETURN},    // restore it
-                                                                     {"TMessageForm", VK_RETURN},    // erase the folder
-                                                                     {"TMessageForm", VK_ESCAPE}});  // restored
+    const std::vector<Call> restore = run(&SetupForm::Button6Click, {{"TMessageForm", "&Yes"},    // restore it
+                                                                     {"TMessageForm", "&Yes"},    // erase the folder
+                                                                     {"TMessageForm", "&No"}});  // restored
     EXPECT_TRUE(restore.empty()) << restore.front().what;
     EXPECT_EQ(TempFolder::read(installFolder() + "\\Data\\ships.db"), "old ships");
     EXPECT_EQ(taskbar.initCalls, 1) << "the list is made and initialised once";
@@ -137,8 +147,8 @@ TEST_F(TaskbarProgressTest, IsTakenOffWhenAnInstallFailsHalfWay) {
     // A folder where the second entry's file goes: writing it fails after the first entry.
     std::filesystem::create_directories(installFolder() + "\\Readme.txt");
     showForm(fake(), false);
-    const std::vector<Call> calls = run(&SetupForm::Button4Click, {{"TMessageForm", VK_RETURN},   // the error
-                                                                   {"TMessageForm", VK_RETURN},   // failed
+    const std::vector<Call> calls = run(&SetupForm::Button4Click, {{"TMessageForm", "OK"},   // the error
+                                                                   {"TMessageForm", "OK"},   // failed
                                                                    {"TLogForm"}});                // the log
     expectFollowedTheBar(calls);
     EXPECT_EQ(values(calls).back(), "2/4") << "the first entry written";
@@ -159,8 +169,8 @@ TEST_F(TaskbarProgressTest, WithoutAUsableTaskbarListTheInstallRunsAndNothingIsC
             return c.listOffered ? taskbar.share() : ComPtr<ITaskbarList3>();
         };
         showForm(source, false);
-        const std::vector<Call> calls = run(&SetupForm::Button4Click, {{"TAskUserForm", VK_RETURN},
-                                                                       {"TMessageForm", VK_ESCAPE}});
+        const std::vector<Call> calls = run(&SetupForm::Button4Click, {{"TAskUserForm", "Yes"},
+                                                                       {"TMessageForm", "&No"}});
         EXPECT_TRUE(calls.empty()) << calls.front().what;
         EXPECT_EQ(taskbar.initCalls, c.listOffered ? 1 : 0);
         EXPECT_EQ(form->state().log.back(), " Finished successfully");
@@ -176,7 +186,7 @@ TEST_F(TaskbarProgressTest, WithoutAUsableTaskbarListTheInstallRunsAndNothingIsC
 
 TEST_F(TaskbarProgressTest, TheWindowLetsGoOfTheListWhenItGoes) {
     showForm(fake(), false);
-    run(&SetupForm::Button4Click, {{"TAskUserForm", VK_RETURN}, {"TMessageForm", VK_ESCAPE}});
+    run(&SetupForm::Button4Click, {{"TAskUserForm", "Yes"}, {"TMessageForm", "&No"}});
     EXPECT_EQ(taskbar.references, 2u);
     form.reset();
     EXPECT_EQ(taskbar.references, 1u);
