@@ -77,7 +77,8 @@ TEST_F(FirstInstall, IntoANewFolderWithTheDefaultSettings) {
 // The second release over the first, in a folder typed into the folder box.
 class Upgrade : public Scenario {
 protected:
-    explicit Upgrade(const std::string& shortcut) : Scenario({}, shortcut) {}
+    // The install folder: `folder`, or one in the scenario's own folder when none is given.
+    explicit Upgrade(const std::string& shortcut, std::string folder = {}) : Scenario(std::move(folder), shortcut) {}
 
     void shipFirstRelease() { package(settings("{program files}\\Vantrim", 0, kReleaseSettings), firstRelease()); }
     void shipSecondRelease() { package(settings("{program files}\\Vantrim", 0, kReleaseSettings), secondRelease()); }
@@ -108,7 +109,8 @@ protected:
 
 class SecondInstall : public Upgrade {
 protected:
-    SecondInstall() : Upgrade("Vantrim second install.exe") {}
+    // Where a vendor's program would go: the overwrite prompt's screenshot shows this path.
+    SecondInstall() : Upgrade("Vantrim second install.exe", "C:\\Program Files\\Orvik\\Vantrim") {}
 };
 
 TEST_F(SecondInstall, WithBackupKeepsTheOldCopiesAndAsksAboutTheDatabases) {
