@@ -3,7 +3,12 @@
 # its overwrite prompt, run by the end-to-end driver on a virtual display (Xvfb), which saves
 # screenshots of the main window before, during and after the install, of the log viewer and
 # of the overwrite prompt into build/demo/. make demo runs it when there is no display.
+#   scripts/demo-screenshots.sh [DPI]    (default 96; at another dpi the names end in -DPIdpi)
 set -euo pipefail
+dpi=${1:-96}
+case $dpi in ''|*[!0-9]*) echo "demo: the dpi must be a number" >&2; exit 2;; esac
+suffix=""
+[ "$dpi" = 96 ] || suffix="-${dpi}dpi"
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/demo"
 scenarios="$root/build/windows/e2e/e2e_scenarios.exe"
@@ -29,10 +34,15 @@ trap stop EXIT
 . "$root/scripts/demo-prefix.sh"
 demo_prefix "$out/wineprefix"
 
-rm -f "$out"/main-window-*.png "$out"/log-viewer.png "$out"/overwrite-prompt.png
-VANTRIM_E2E_SHOTS=$(winepath -w "$out") wine "$scenarios" --gtest_filter='FirstInstall.*:SecondInstall.*' \
-  </dev/null >"$out/demo-scenarios.log" 2>&1 || { cat "$out/demo-scenarios.log" >&2; exit 1; }
-echo "Screenshots of SETUP.EXE on a virtual display:"
+# The screens' dpi, for the programs started from now on in this prefix.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+shots="$out/shots$suffix"
+rm -rf "$shots" && mkdir -p "$shots"
+VANTRIM_E2E_SHOTS=$(winepath -w "$shots") wine "$scenarios" --gtest_filter='FirstInstall.*:SecondInstall.*' \
+  </dev/null >"$out/demo-scenarios$suffix.log" 2>&1 || { cat "$out/demo-scenarios$suffix.log" >&2; exit 1; }
+echo "Screenshots of SETUP.EXE on a virtual display at $dpi dpi:"
 for shot in main-window-before main-window-during main-window-after log-viewer overwrite-prompt; do
-  echo "  $out/$shot.png"
+  mv "$shots/$shot.png" "$out/$shot$suffix.png"
+  echo "  $out/$shot$suffix.png"
 done
+rmdir "$shots"

@@ -11,6 +11,7 @@ packages=(
   python3                                    # the command-line tests of vtzpack
   osslsigncode openssl                       # signing the release files, and its test
   xvfb                                       # make demo's screenshots where there is no display
+  fonts-dejavu-core                          # the demo's stand-in for Verdana (see demo-prefix.sh)
 )
 packages+=("$@")
 missing=()
