@@ -27,8 +27,10 @@ std::unique_ptr<InflateStream> HeldPackage::cabinet() {
 CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host, const std::function<void(const EntryHeader&)>& onEntry) {
     CheckedCabinet checked;
     std::exception_ptr walkFailure;
+    std::int64_t walkEnd = 0;
     try {
         checked.removal = readCheckedRemovalList(cabinet, onEntry);
+        walkEnd = cabinet.position();
     } catch (const Error&) {
         walkFailure = std::current_exception();
     }
@@ -37,6 +39,9 @@ CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host, const std::funct
     checked.size = cabinet.size();
     if (checked.size == 0) throw Error(kCabinetEmpty);
     if (walkFailure) std::rethrow_exception(walkFailure);
+    // The walk moves past the last entry's data without reading it: data that runs past the
+    // cabinet's end leaves it there.
+    if (walkEnd > checked.size) throw Error(kStreamReadError);
     return checked;
 }
 

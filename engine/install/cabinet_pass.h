@@ -41,7 +41,8 @@ struct CheckedCabinet {
 // it, every path checked against the path rules; onEntry sees each entry once its paths have
 // passed. Lets window messages run once the decoding has ended. Failures come in the order in
 // which a cabinet decoded whole before its walk shows them: the decoder's error, then "The
-// cabinet file seems to be empty", then a reading error or an unsafe path of the walk.
+// cabinet file seems to be empty", then a reading error or an unsafe path of the walk, then
+// "Stream read error" for a last entry whose data runs past the cabinet's end.
 CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host,
                             const std::function<void(const EntryHeader&)>& onEntry = {});
 

@@ -52,7 +52,6 @@ private:
     Host& host_;
     const InstallOptions& options_;
     CabinetHeader header_;
-    std::int64_t cabinetSize_ = 0;   // as the first pass found it
     bool yesToAll_ = false;
     bool noToAll_ = false;
     bool backupChoice_ = true;
@@ -74,7 +73,6 @@ void InstallRun::run(const std::string& packagePath, CheckedPackage* checked) {
                                [&] { log(" Unpacking compressed data .. "); });
         checked = own.get();
     }
-    cabinetSize_ = checked->cabinet.size;
     if (checked->volume) requireRoom(*checked->volume, checked->need);
     removeListed(checked->cabinet.removal, state_, host_);
     HeldPackage& package = checked->package;
@@ -109,9 +107,6 @@ void InstallRun::installEntry(const EntryHeader& entry, Stream& cabinet) {
     if (size == 0) {
         writeEmptyFile(target, name, stamp);
     } else {
-        // An entry cut short fails before anything of it is done, as the first pass found
-        // where the cabinet ends.
-        if (size > cabinetSize_ - cabinet.position()) throw Error(kStreamReadError);
         bool yesThisFile = false;
         if (action == kAsk) {
             if (!fileExists(target)) {

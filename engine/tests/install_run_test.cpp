@@ -226,39 +226,39 @@ TEST_F(InstallRunTest, CutAndCorruptPackages) {
         const char* name;
         std::function<void()> write;
         const char* error;
-        bool deleted;          // old.tmp removed
-        const char* firstFile; // a.txt afterwards
+        bool unpacking;   // the head was read, so the run logged its unpacking line
     } cases[] = {
         {"package ends after its head", [&] {
              MemoryStream out;
              writeString(out, "MV Nordlys");
              writeString(out, "x");
              saveStreamToFile(out, packagePath());
-         }, "Compressed stream is possibly corrupted (unexpected end of compressed data)", false, nullptr},
+         }, "Compressed stream is possibly corrupted (unexpected end of compressed data)", true},
         {"not Deflate data", [&] {
              MemoryStream out;
              writeString(out, "MV Nordlys");
              writeString(out, "x");
              out.writeExact("\xFF\xFF", 2);
              saveStreamToFile(out, packagePath());
-         }, "Compressed stream is possibly corrupted (invalid block type)", false, nullptr},
-        {"empty cabinet", [&] { writeRawPackage(""); }, "The cabinet file seems to be empty", false, nullptr},
-        {"cut in the removal list", [&] { writeRawPackage(whole.substr(0, whole.size() - 3)); }, "Stream read error", false, nullptr},
+         }, "Compressed stream is possibly corrupted (invalid block type)", true},
+        {"empty cabinet", [&] { writeRawPackage(""); }, "The cabinet file seems to be empty", true},
+        {"cut in the removal list", [&] { writeRawPackage(whole.substr(0, whole.size() - 3)); }, "Stream read error", true},
         {"cut before the last entry's data", [&] { writeRawPackage(whole.substr(0, lastDataEnd - 12)); }, "Stream read error",
-         false, nullptr},
+         true},
+        // The first pass knows where the cabinet ends, so a last entry cut short touches nothing.
         {"cut inside the last entry's data", [&] { writeRawPackage(whole.substr(0, lastDataEnd - 4)); }, "Stream read error",
-         false, "first"},
+         true},
         {"last entry announcing 2.25 GiB", [&] {
              std::string cabinet = whole.substr(0, lastDataEnd);
              cabinet.replace(lastDataEnd - 10 - 4, 4, std::string("\0\0\0\x90", 4));
              writeRawPackage(cabinet);
-         }, "Stream read error", false, "first"},
+         }, "Stream read error", true},
         {"package file cut in its head", [&] {
              MemoryStream out;
              writeU32(out, 10);
              out.writeExact("MV", 2);
              saveStreamToFile(out, packagePath());
-         }, "Stream read error", false, nullptr},
+         }, "Stream read error", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,9 +267,11 @@ TEST_F(InstallRunTest, CutAndCorruptPackages) {
         state.log.clear();
         c.write();
         EXPECT_FALSE(installRun(packagePath(), state, host, options));
-        EXPECT_EQ(state.log.back(), std::string(" ERROR: ") + c.error);
-        EXPECT_EQ(exists("old.tmp"), !c.deleted);
-        EXPECT_EQ(exists("a.txt"), c.firstFile != nullptr);
+        std::vector<std::string> log = {std::string(" ERROR: ") + c.error};
+        if (c.unpacking) log.insert(log.begin(), " Unpacking compressed data .. ");
+        EXPECT_EQ(state.log, log);
+        EXPECT_TRUE(exists("old.tmp"));
+        EXPECT_FALSE(exists("a.txt"));
         EXPECT_FALSE(exists("b.txt"));
     }
 }

@@ -77,6 +77,9 @@ TEST_F(StreamingInstallTest, FaultsInTheLastEntryOrTheRemovalListTouchNothing) {
         {"package corrupt in the removal list",
          [&] { writeWithStream(unfinishedDeflate(cabinet().substr(0, cabinet().size() - 3)) + "\xFF\xFF\xFF"); },
          "Compressed stream is possibly corrupted (invalid block type)"},
+        {"cabinet cut inside the last entry's data",
+         [&] { writeWithStream(unfinishedDeflate(cabinet().substr(0, lastDataEnd - 1000)) + std::string("\1\0\0\xFF\xFF", 5)); },
+         "Stream read error"},
         {"cabinet cut in the last removal string",
          [&] {
              package.removal.back() = "data\\*.older";
