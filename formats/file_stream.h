@@ -32,9 +32,12 @@ public:
 
     // The system's handle (Windows) or descriptor, for operations on the open file.
     std::intptr_t nativeHandle() const { return handle_; }
+    // Create only: a file of that name was there, and was emptied.
+    bool replaced() const { return replaced_; }
 
 private:
     std::intptr_t handle_;   // the system's file handle or descriptor
+    bool replaced_ = false;
 };
 
 // The texts of the open errors, filled with a full path and the system's text.

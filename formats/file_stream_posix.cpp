@@ -32,7 +32,11 @@ FileStream::FileStream(const std::string& path, OpenMode mode) {
     case OpenMode::Update: break;
     case OpenMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), flags | (mode == OpenMode::Create ? O_EXCL : 0) | O_CLOEXEC, 0644);
+    if (fd < 0 && mode == OpenMode::Create && errno == EEXIST) {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        replaced_ = fd >= 0;
+    }
     if (fd < 0) {
         const std::string text = std::strerror(errno);
         const std::string full = absolutePath(path);

@@ -37,6 +37,7 @@ constexpr std::size_t kLargestTransfer = 1u << 30;
 
 FileStream::FileStream(const std::string& path, OpenMode mode) {
     win32::UniqueFileHandle h = win32::openFile(path, mode);
+    replaced_ = h && mode == OpenMode::Create && GetLastError() == ERROR_ALREADY_EXISTS;
     if (!h) {
         const DWORD error = GetLastError();
         const std::string full = win32::fullPathOf(path);

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 #include "base/unique_resource.h"
 #include "engine/errors.h"
@@ -44,6 +46,10 @@ private:
     void installEntry(const EntryHeader& entry, Stream& cabinet);
     void writeEmptyFile(const std::string& target, const std::string& name, std::uint32_t stamp);
     void writeFile(Stream& cabinet, std::uint32_t size, const std::string& target, std::uint32_t stamp);
+    void writeFile(Stream& cabinet, std::uint32_t size, FileStream& file, std::uint32_t stamp);
+    void overwriteFile(Stream& cabinet, std::uint32_t size, const std::string& target, const std::string& name,
+                       std::uint32_t stamp);
+    bool knownFolder(const std::string& folder);
     void keepAsBak(const std::string& target, const std::string& name);
     void pace(std::chrono::steady_clock::time_point start, std::int32_t pacing);
     void createDesktopShortcut();
@@ -55,6 +61,8 @@ private:
     bool yesToAll_ = false;
     bool noToAll_ = false;
     bool backupChoice_ = true;
+    // The folders found or made in this run, so that each is asked for once.
+    std::unordered_set<std::string> knownFolders_;
 };
 
 void InstallRun::run(const std::string& packagePath, CheckedPackage* checked) {
@@ -119,16 +127,14 @@ void InstallRun::installEntry(const EntryHeader& entry, Stream& cabinet) {
                 backupChoice_ = answer.backup;
             }
         }
-        if ((yesThisFile || yesToAll_ || (action != kAsk && action != kNever)) && !folderExists(targetFolder)) {
-            forceFolders(targetFolder);
+        if ((yesThisFile || yesToAll_ || (action != kAsk && action != kNever)) && !knownFolder(targetFolder)) {
+            if (forceFolders(targetFolder)) knownFolders_.insert(targetFolder);
             log(" Created directory " + targetFolder);
         }
         const std::string written = " File " + name + " written successfully.";
         switch (action) {
         case kOverwrite:
-            log(fileExists(target) ? " Existing file " + name + " was owerwritten"
-                                   : " File " + target + " written successfully.");
-            writeFile(cabinet, size, target, stamp);
+            overwriteFile(cabinet, size, target, name, stamp);
             break;
         case kKeepAsBak:
             if (fileExists(target)) keepAsBak(target, name);
@@ -166,7 +172,7 @@ void InstallRun::installEntry(const EntryHeader& entry, Stream& cabinet) {
 
 void InstallRun::writeEmptyFile(const std::string& target, const std::string& name, std::uint32_t stamp) {
     const std::string targetFolder = target.substr(0, target.rfind('\\') + 1);
-    if (!folderExists(targetFolder)) forceFolders(targetFolder);
+    if (!knownFolder(targetFolder) && forceFolders(targetFolder)) knownFolders_.insert(targetFolder);
     {
         FileStream file(target, OpenMode::Create);
         log(" Allocated empty file " + name);
@@ -174,24 +180,49 @@ void InstallRun::writeEmptyFile(const std::string& target, const std::string& na
     requireStampSet(setFileStamp(target, stamp));
 }
 
+// Whether the folder exists, asked of the file system only until it has been found or made.
+bool InstallRun::knownFolder(const std::string& folder) {
+    if (knownFolders_.contains(folder)) return true;
+    if (!folderExists(folder)) return false;
+    knownFolders_.insert(folder);
+    return true;
+}
+
+// The line of an overwritten entry says whether a file was there. Creating the file tells
+// that; when it cannot be created, the line is logged as for any entry before the error.
+void InstallRun::overwriteFile(Stream& cabinet, std::uint32_t size, const std::string& target, const std::string& name,
+                               std::uint32_t stamp) {
+    std::optional<FileStream> file;
+    std::exception_ptr failure;
+    try {
+        file.emplace(target, OpenMode::Create);
+    } catch (const Error&) {
+        failure = std::current_exception();
+    }
+    log((file ? file->replaced() : fileExists(target)) ? " Existing file " + name + " was owerwritten"
+                                                        : " File " + target + " written successfully.");
+    if (failure) std::rethrow_exception(failure);
+    writeFile(cabinet, size, *file, stamp);
+}
+
 // Writes the entry's bytes over any file of that name as they are decoded, and gives it its
 // stamp. The stamp is set on the handle that wrote the file, so that the file is not opened
 // twice.
 void InstallRun::writeFile(Stream& cabinet, std::uint32_t size, const std::string& target, std::uint32_t stamp) {
-    std::int32_t result = 0;
-    {
-        FileStream file(target, OpenMode::Create);
-        for (std::int64_t left = size; left > 0;) {
-            const auto bytes = cabinet.readable();
-            if (bytes.empty()) throw Error(kStreamReadError);
-            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, bytes.size()));
-            file.writeExact(bytes.data(), n);
-            cabinet.seek(cabinet.position() + static_cast<std::int64_t>(n));
-            left -= static_cast<std::int64_t>(n);
-        }
-        result = setFileStamp(file, stamp);
+    FileStream file(target, OpenMode::Create);
+    writeFile(cabinet, size, file, stamp);
+}
+
+void InstallRun::writeFile(Stream& cabinet, std::uint32_t size, FileStream& file, std::uint32_t stamp) {
+    for (std::int64_t left = size; left > 0;) {
+        const auto bytes = cabinet.readable();
+        if (bytes.empty()) throw Error(kStreamReadError);
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, bytes.size()));
+        file.writeExact(bytes.data(), n);
+        cabinet.seek(cabinet.position() + static_cast<std::int64_t>(n));
+        left -= static_cast<std::int64_t>(n);
     }
-    requireStampSet(result);
+    requireStampSet(setFileStamp(file, stamp));
 }
 
 // The existing file becomes target + ".bak", replacing an older ".bak"; when that cannot be

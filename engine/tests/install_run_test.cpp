@@ -206,12 +206,28 @@ TEST_F(InstallRunTest, RunFailingInItsThirdEntry) {
     EXPECT_EQ(content("b.txt"), "2");
     EXPECT_FALSE(exists("d.txt"));
     EXPECT_EQ(state.log.back().rfind(" ERROR: Cannot create file \"" + target("c.txt") + "\". ", 0), 0u) << state.log.back();
+    // The entry's line comes before the error, as for an entry that is written.
+    EXPECT_EQ(state.log[state.log.size() - 2], " File " + target("c.txt") + " written successfully.");
     EXPECT_TRUE(host.only("caption").empty());
     // The cursor is back before the error is shown.
     const auto& e = host.events;
     const auto cursor = std::find(e.begin(), e.end(), "cursor default");
     const auto notice = std::find_if(e.begin(), e.end(), [](const std::string& s) { return s.rfind("notice ERROR: ", 0) == 0; });
     EXPECT_LT(cursor, notice);
+}
+
+TEST_F(InstallRunTest, ExistingFileThatCannotBeReplacedIsNamedBeforeTheError) {
+    existing("r.txt", "kept");
+    // Another program holds the file open, sharing nothing.
+    const HANDLE held = CreateFileA(target("r.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    package.entries = {entry(0, "", "a.txt", "1"), entry(0, "", "r.txt", "new")};
+    EXPECT_FALSE(install());
+    CloseHandle(held);
+    EXPECT_EQ(content("r.txt"), "kept");
+    ASSERT_EQ(state.log.size(), 4u);
+    EXPECT_EQ(state.log[2], " Existing file r.txt was owerwritten");
+    EXPECT_EQ(state.log[3].rfind(" ERROR: Cannot create file \"" + target("r.txt") + "\". ", 0), 0u) << state.log[3];
 }
 
 TEST_F(InstallRunTest, CutAndCorruptPackages) {

@@ -62,11 +62,16 @@ TEST(FileStream, ModesAndTheirSharing) {
     {
         FileStream create(path, OpenMode::Create);
         EXPECT_EQ(create.size(), 0);   // truncated
+        EXPECT_TRUE(create.replaced());
         EXPECT_EQ(openError(path, OpenMode::Read),
                   "Cannot open file \"" + path + "\". " + systemText(ERROR_SHARING_VIOLATION));
         create.writeExact("new", 3);
     }
     EXPECT_EQ(TempFolder::read(path), "new");
+    {
+        FileStream fresh(dir / "made.bin", OpenMode::Create);
+        EXPECT_FALSE(fresh.replaced());
+    }
     EXPECT_EQ(openError(dir / "fresh.bin", OpenMode::Read).rfind("Cannot open file", 0), 0u);
 }
 
