@@ -24,6 +24,11 @@ std::unique_ptr<InflateStream> HeldPackage::cabinet() {
     return std::make_unique<InflateStream>(file_);
 }
 
+std::unique_ptr<DecodeAheadStream> HeldPackage::cabinetDecodedAhead() {
+    file_.seek(cabinetStart_);
+    return std::make_unique<DecodeAheadStream>(file_);
+}
+
 CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host, const std::function<void(const EntryHeader&)>& onEntry) {
     CheckedCabinet checked;
     std::exception_ptr walkFailure;

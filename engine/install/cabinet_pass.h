@@ -12,6 +12,7 @@
 
 #include "engine/host.h"
 #include "engine/shell/volume_space.h"
+#include "formats/decode_ahead_stream.h"
 #include "formats/file_stream.h"
 #include "formats/inflate_stream.h"
 #include "formats/package.h"
@@ -25,6 +26,8 @@ public:
 
     // The cabinet decoded from its start, for one pass.
     std::unique_ptr<InflateStream> cabinet();
+    // The same, decoded ahead on a thread of its own while the reader works on what came.
+    std::unique_ptr<DecodeAheadStream> cabinetDecodedAhead();
 
 private:
     FileStream file_;

@@ -85,8 +85,9 @@ void InstallRun::run(const std::string& packagePath, CheckedPackage* checked) {
     removeListed(checked->cabinet.removal, state_, host_);
     HeldPackage& package = checked->package;
 
-    // The second pass writes each entry as its bytes are decoded.
-    walkCabinet(*package.cabinet(), {.onHeader =
+    // The second pass writes each entry as its bytes are decoded, the decoding running ahead
+    // of the writes.
+    walkCabinet(*package.cabinetDecodedAhead(), {.onHeader =
                                          [&](const CabinetHeader& header) {
                                              header_ = header;
                                              host_.setProgressPosition(1);

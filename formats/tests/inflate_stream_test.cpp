@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "formats/decode_ahead_stream.h"
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"
@@ -139,6 +140,54 @@ TEST(InflateStream, TheCabinetWalkReadsItAsFromMemory) {
         const std::string decodedError = errorOf([&] { decoded = readRemovalList(in); });
         EXPECT_EQ(decodedError, memoryError);
         EXPECT_EQ(decoded, inMemory);
+    }
+}
+
+// Decoded ahead on a thread of its own, the stream gives the reader what the inflate stream
+// gives: the bytes in pieces of any size, the exact size at the end, the decoder's errors.
+TEST(DecodeAheadStream, ReadsAsTheInflateStream) {
+    const std::string original = mixedBytes(2500000, 3);
+    const std::string compressed = deflated(original);
+    for (const std::size_t piece : {std::size_t{1000}, std::size_t{300000}}) {
+        SCOPED_TRACE(piece);
+        MemoryStream source(compressed + "TRAILING");
+        DecodeAheadStream in(source);
+        EXPECT_EQ(in.size(), InflateStream::kUnknownSize);
+        std::string got, chunk(piece, '\0');
+        for (std::size_t n; (n = in.read(chunk.data(), piece)) > 0;) got.append(chunk, 0, n);
+        EXPECT_TRUE(got == original);
+        EXPECT_EQ(in.position(), 2500000);
+        EXPECT_EQ(in.size(), 2500000);
+    }
+    MemoryStream source(compressed);
+    DecodeAheadStream in(source);
+    in.seek(2499990);
+    ASSERT_EQ(in.readable().size(), 10u);
+    EXPECT_EQ(in.readable()[9], static_cast<std::uint8_t>(original.back()));
+    in.seek(2600000);
+    EXPECT_EQ(in.position(), 2600000);
+    EXPECT_TRUE(in.readable().empty());
+    EXPECT_EQ(in.size(), 2500000);
+    EXPECT_EQ(errorOf([&] { in.seek(5); }), "A decoded stream cannot move back");
+}
+
+TEST(DecodeAheadStream, FailsWithTheDecodersErrorAndStopsWhenLeftEarly) {
+    const std::string compressed = deflated(mixedBytes(2000000));
+    for (const auto& [bytes, error] : {std::pair<std::string, std::string>{compressed.substr(0, compressed.size() / 2),
+                                                                           "Compressed stream is possibly corrupted "
+                                                                           "(unexpected end of compressed data)"},
+                                       {"\xFF\xFF", "Compressed stream is possibly corrupted (invalid block type)"}}) {
+        MemoryStream source(bytes);
+        DecodeAheadStream in(source);
+        EXPECT_EQ(errorOf([&] { in.seek(3000000); }), error);
+        EXPECT_EQ(errorOf([&] { in.size(); }), error);
+    }
+    // Left after its first bytes, while the decoding thread waits for room: it ends at once.
+    MemoryStream source(compressed);
+    {
+        DecodeAheadStream in(source);
+        char c;
+        EXPECT_EQ(in.read(&c, 1), 1u);
     }
 }
 
