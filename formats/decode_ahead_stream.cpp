@@ -81,19 +81,7 @@ bool DecodeAheadStream::next() const {
     return true;
 }
 
-std::size_t DecodeAheadStream::read(void* buffer, std::size_t n) {
-    auto* to = static_cast<std::uint8_t*>(buffer);
-    std::size_t moved = 0;
-    while (moved < n) {
-        const auto span = readable();
-        if (span.empty()) break;
-        const std::size_t k = std::min(span.size(), n - moved);
-        std::memcpy(to + moved, span.data(), k);
-        seek(position_ + static_cast<std::int64_t>(k));
-        moved += k;
-    }
-    return moved;
-}
+std::size_t DecodeAheadStream::read(void* buffer, std::size_t n) { return readThroughReadable(buffer, n); }
 
 void DecodeAheadStream::seek(std::int64_t position) {
     if (position < position_) throw Error("A decoded stream cannot move back");

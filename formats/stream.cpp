@@ -1,5 +1,8 @@
 #include "formats/stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "formats/error.h"
 
 namespace vantrim {
@@ -22,6 +25,20 @@ void Stream::writeExact(const void* buffer, std::size_t n) {
         in += put;
         n -= put;
     }
+}
+
+std::size_t Stream::readThroughReadable(void* buffer, std::size_t n) {
+    auto* to = static_cast<std::uint8_t*>(buffer);
+    std::size_t moved = 0;
+    while (moved < n) {
+        const auto span = readable();
+        if (span.empty()) break;
+        const std::size_t k = std::min(span.size(), n - moved);
+        std::memcpy(to + moved, span.data(), k);
+        seek(position() + static_cast<std::int64_t>(k));
+        moved += k;
+    }
+    return moved;
 }
 
 } // namespace vantrim

@@ -35,6 +35,9 @@ public:
     void readExact(void* buffer, std::size_t n);
     // All n bytes or the stream write error.
     void writeExact(const void* buffer, std::size_t n);
+    // read() for a stream that offers its bytes through readable(): copies from it and
+    // consumes with seek until n bytes moved or nothing more is offered.
+    std::size_t readThroughReadable(void* buffer, std::size_t n);
     std::int64_t remaining() const {
         const std::int64_t left = size() - position();
         return left > 0 ? left : 0;
