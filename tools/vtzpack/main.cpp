@@ -24,6 +24,7 @@
 #include "tools/vtzpack/build_package.h"
 #include "tools/vtzpack/extract.h"
 #include "tools/vtzpack/listing.h"
+#include "tools/vtzpack/replace_file.h"
 #include "tools/vtzpack/windows1252.h"
 
 using namespace vantrim;
@@ -48,10 +49,14 @@ int build(const std::string& manifestPath, const std::string& outputPath) {
     const Package package = buildPackage(readManifest(manifestPath));
     MemoryStream bytes;
     writePackage(bytes, package);
+    // Written beside its place and moved there when whole, so that a failed write leaves the
+    // package it was to replace as it was.
+    const std::string writing = outputPath + ".part";
     try {
-        saveStreamToFile(bytes, outputPath);
+        saveStreamToFile(bytes, writing);
+        moveFileOver(writing, outputPath);
     } catch (...) {
-        std::remove(outputPath.c_str());
+        std::remove(writing.c_str());
         throw;
     }
     std::printf("%s: %zu entries, %zu removal strings, %lld bytes\n", outputPath.c_str(), package.entries.size(),

@@ -121,6 +121,31 @@ with tempfile.TemporaryDirectory() as tmp:
 
     with open(package, "rb") as f:
         data = f.read()
+
+    # A build over an existing package replaces it whole; a build whose writing fails keeps it.
+    elsewhere = os.path.join(tmp, "Other.vtz")
+    with open(elsewhere, "wb") as f:
+        f.write(b"an older package")
+    result = run("build", manifest, "-o", elsewhere)
+    with open(elsewhere, "rb") as f:
+        check(result.returncode == 0 and f.read() == data, f"build over a package: {result.stderr!r}")
+    if len(command) == 1:   # natively, where a limit on the file size makes the writing fail
+        import resource
+        import signal
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+
+        with open(elsewhere, "wb") as f:
+            f.write(b"an older package")
+        failed = subprocess.run(command + ["build", manifest, "-o", elsewhere], capture_output=True, timeout=120,
+                                preexec_fn=small_files)
+        kept = open(elsewhere, "rb").read() if os.path.exists(elsewhere) else None
+        check(failed.returncode == 1 and kept == b"an older package",
+              f"a failed build keeps the package it was to replace: {failed.returncode} {kept!r} {failed.stderr!r}")
+    check(sorted(n for n in os.listdir(tmp) if n.endswith(".part")) == [], "nothing left beside the packages")
+
     listed = run("list", package, "--json")
     check(listed.returncode == 0, f"list --json: exit {listed.returncode}: {listed.stderr!r}")
     got = json.loads(listed.stdout.decode("utf-8"))
