@@ -26,11 +26,21 @@ unset DISPLAY WAYLAND_DISPLAY
 # code page (1252) of English (United States), whatever the host's own settings are.
 unset LC_ALL
 export LANG=C.UTF-8
+# Wine's server and services outlive the program. They must not inherit the files this script
+# was given open beyond the standard three: a lock its caller holds for the run (the machine's
+# CPU lock, the prefix lock below) would stay held as long as they live.
+without_inherited_files() (
+  for fd in /proc/$BASHPID/fd/*; do
+    fd=${fd##*/}
+    if [ "$fd" -gt 2 ]; then eval "exec $fd>&-"; fi
+  done
+  "$@"
+)
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.vantrim-ready" ]; then
     rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
+    without_inherited_files wineboot -i >/dev/null 2>&1 || true
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.vantrim-ready"
@@ -44,6 +54,6 @@ export LANG=C.UTF-8
 # One wineserver, with Wine's services, serves all programs of a run and ends a while after
 # the last one. They are started here with their output to /dev/null: started by the program
 # itself they would inherit its output, and whoever reads that (ctest) would wait for them.
-wineserver -p 30 </dev/null >/dev/null 2>&1 || true
-wine wineboot </dev/null >/dev/null 2>&1 || true
+without_inherited_files wineserver -p 30 </dev/null >/dev/null 2>&1 || true
+without_inherited_files wine wineboot </dev/null >/dev/null 2>&1 || true
 exec wine "$prog" "$@"
