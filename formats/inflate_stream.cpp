@@ -1,67 +1,35 @@
 #include "formats/inflate_stream.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "formats/error.h"
+#include "formats/inflater.h"
 
 namespace vantrim {
 namespace {
 
-constexpr int kRawDeflate = -15;   // negative window bits: no zlib header or trailer
-constexpr std::size_t kInputChunk = 256 * 1024;
 constexpr std::size_t kOutputChunk = 256 * 1024;
 
 } // namespace
 
 struct InflateStream::Decoder {
-    explicit Decoder(Stream& s) : source(s) {
-        if (inflateInit2(&z, kRawDeflate) != Z_OK) throw Error("Out of memory");
-    }
-    ~Decoder() { inflateEnd(&z); }
+    Decoder(Stream& source, RestartPoints* keep) : inflater(source, keep) {}
 
-    Stream& source;
-    z_stream z{};
-    std::unique_ptr<std::uint8_t[]> in{new std::uint8_t[kInputChunk]};
+    Inflater inflater;
     std::unique_ptr<std::uint8_t[]> out{new std::uint8_t[kOutputChunk]};
-    bool outputFull = false;   // zlib may hold decoded bytes back while its output is full
 };
 
-InflateStream::InflateStream(Stream& source) : decoder_(std::make_unique<Decoder>(source)) {}
+InflateStream::InflateStream(Stream& source, RestartPoints* keep) : decoder_(std::make_unique<Decoder>(source, keep)) {}
 
 InflateStream::~InflateStream() = default;
 
 bool InflateStream::fill() const {
-    Decoder& d = *decoder_;
-    z_stream& z = d.z;
-    begin_ = end_ = 0;
-    while (!ended_) {
-        if (z.avail_in == 0 && !d.outputFull) {
-            const std::size_t got = d.source.read(d.in.get(), kInputChunk);
-            if (got == 0) throw Error("Compressed stream is possibly corrupted (unexpected end of compressed data)");
-            z.next_in = d.in.get();
-            z.avail_in = static_cast<uInt>(got);
-        }
-        z.next_out = d.out.get();
-        z.avail_out = static_cast<uInt>(kOutputChunk);
-        const int result = inflate(&z, Z_NO_FLUSH);
-        d.outputFull = z.avail_out == 0;
-        end_ = kOutputChunk - z.avail_out;
-        decoded_ += static_cast<std::int64_t>(end_);
-        if (result == Z_STREAM_END) {
-            ended_ = true;
-            d.source.seek(d.source.position() - z.avail_in);   // the bytes after the stream stay unread
-        } else if (result == Z_MEM_ERROR) {
-            throw Error("Out of memory");
-        } else if (result != Z_OK && result != Z_BUF_ERROR) {
-            throw Error(std::string("Compressed stream is possibly corrupted (") + (z.msg ? z.msg : "invalid data") + ")");
-        }
-        if (end_ > 0) return true;
-    }
-    return false;
+    begin_ = 0;
+    end_ = ended_ ? 0 : decoder_->inflater.decode(decoder_->out.get(), kOutputChunk);
+    decoded_ += static_cast<std::int64_t>(end_);
+    if (decoder_->inflater.ended()) ended_ = true;
+    return end_ > 0;
 }
 
 std::size_t InflateStream::read(void* buffer, std::size_t n) { return readThroughReadable(buffer, n); }

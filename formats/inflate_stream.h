@@ -1,7 +1,7 @@
 #pragma once
 // A compressed stream read while it is decoded: a read-only stream over one raw Deflate
 // stream (as inflate whole stream decodes it) that decodes from its source, through two
-// fixed buffers, as its bytes are asked for. Only those buffers are in memory, however long
+// fixed buffers (the decoder's input and its output), as its bytes are asked for. Only those buffers are in memory, however long
 // the stream is; positions and sizes are 64-bit.
 //
 // The size is known once the decoding has reached the stream's end. Before that it counts as
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "formats/restart_points.h"
 #include "formats/stream.h"
 
 namespace vantrim {
@@ -22,8 +23,9 @@ public:
     static constexpr std::int64_t kUnknownSize = INT64_MAX / 2;
 
     // Decodes from the source's position on; at the stream's end the source is left just
-    // after its last byte.
-    explicit InflateStream(Stream& source);
+    // after its last byte. When `keep` is given, restart points of the stream are kept in it
+    // as the decoding goes (see restart_points.h).
+    explicit InflateStream(Stream& source, RestartPoints* keep = nullptr);
     ~InflateStream() override;
 
     std::size_t read(void* buffer, std::size_t n) override;

@@ -5,6 +5,7 @@
 #include "engine/install/removal.h"
 #include "engine/install/space_need.h"
 #include "formats/error.h"
+#include "formats/win32/system_error.h"
 
 namespace vantrim {
 namespace {
@@ -13,7 +14,8 @@ constexpr const char* kCabinetEmpty = "The cabinet file seems to be empty";
 
 } // namespace
 
-HeldPackage::HeldPackage(const std::string& path, Host& host) : file_(path, OpenMode::Held) {
+HeldPackage::HeldPackage(const std::string& path, Host& host)
+    : path_(win32::fullPathOf(path)), file_(path, OpenMode::Held) {
     host.pumpMessages();
     skipPackageHead(file_);
     cabinetStart_ = file_.position();
@@ -21,12 +23,20 @@ HeldPackage::HeldPackage(const std::string& path, Host& host) : file_(path, Open
 
 std::unique_ptr<InflateStream> HeldPackage::cabinet() {
     file_.seek(cabinetStart_);
-    return std::make_unique<InflateStream>(file_);
+    points_ = RestartPoints();
+    return std::make_unique<InflateStream>(file_, &points_);
 }
 
 std::unique_ptr<DecodeAheadStream> HeldPackage::cabinetDecodedAhead() {
-    file_.seek(cabinetStart_);
-    return std::make_unique<DecodeAheadStream>(file_);
+    // The held handle denies writing to others, not reading: the package opens again for
+    // reading, and stays the same file, as it cannot be renamed or deleted meanwhile.
+    return std::make_unique<DecodeAheadStream>(
+        [&] {
+            auto file = std::make_unique<FileStream>(path_, OpenMode::Held);
+            file->seek(cabinetStart_);
+            return file;
+        },
+        points_);
 }
 
 CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host, const std::function<void(const EntryHeader&)>& onEntry) {

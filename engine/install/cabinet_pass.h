@@ -2,7 +2,8 @@
 // The package file as the install reads it: held open from the first pass over its cabinet to
 // the end of the last, read only and with writing, renaming and deleting denied to others, so
 // that the cabinet cannot change between the passes. The cabinet is never in memory as a
-// whole: each pass decodes it again from the package file through small buffers.
+// whole: each pass decodes it again from the package file through small buffers. The first
+// pass keeps restart points of the cabinet, so that the second decodes it on two threads.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "formats/file_stream.h"
 #include "formats/inflate_stream.h"
 #include "formats/package.h"
+#include "formats/restart_points.h"
 
 namespace vantrim {
 
@@ -24,14 +26,18 @@ public:
     // Opens the package, lets window messages run, and moves past its head.
     HeldPackage(const std::string& path, Host& host);
 
-    // The cabinet decoded from its start, for one pass.
+    // The cabinet decoded from its start, for the first pass, which keeps its restart points.
     std::unique_ptr<InflateStream> cabinet();
-    // The same, decoded ahead on a thread of its own while the reader works on what came.
+    // The same for a later pass, decoded ahead between those points on two threads of its own
+    // (each reading the package through a handle of its own) while the reader works on what
+    // came. Only after a first pass that decoded the whole cabinet.
     std::unique_ptr<DecodeAheadStream> cabinetDecodedAhead();
 
 private:
+    std::string path_;   // full
     FileStream file_;
     std::int64_t cabinetStart_ = 0;
+    RestartPoints points_;
 };
 
 // What the first pass found.
