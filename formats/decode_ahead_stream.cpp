@@ -15,7 +15,7 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kBuffersAlone = 4;
 // Threads taking segments in turn: about a segment each, so that the thread whose segment
 // comes next decodes most of it while the reader takes the segment before.
-constexpr std::size_t kBuffersPerSegmentThread = 6;
+constexpr std::size_t kBuffersPerSegmentThread = 8;
 // The sources of segments are read in smaller pieces: a segment's compressed bytes end in the
 // middle of a piece, and the rest of it is read for nothing.
 constexpr std::size_t kSegmentInputChunk = 64 * 1024;

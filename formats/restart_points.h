@@ -24,7 +24,7 @@ struct RestartPoint {
 class RestartPoints {
 public:
     static constexpr std::int64_t kDefaultSpacing = 1 << 20;
-    static constexpr std::size_t kDefaultLimit = 128;
+    static constexpr std::size_t kDefaultLimit = 256;
 
     explicit RestartPoints(std::int64_t spacing = kDefaultSpacing, std::size_t limit = kDefaultLimit);
 

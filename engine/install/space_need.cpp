@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/install/entry_target.h"
+#include "engine/shell/file_system.h"
 #include "formats/error.h"
 
 namespace vantrim {
@@ -39,7 +40,13 @@ void SpaceNeed::add(const EntryHeader& entry) {
         bytes_ += size;
         return;
     }
-    const auto existing = existingSize(entryTarget(installFolder_, entry.folder, entry.name));
+    // A file is looked for only in a folder that is there, and each folder is asked for once:
+    // on a first install no file is looked for.
+    const std::string target = entryTarget(installFolder_, entry.folder, entry.name);
+    const std::string folder = target.substr(0, target.rfind('\\') + 1);
+    auto [known, added] = folders_.try_emplace(folder, false);
+    if (added) known->second = folderExists(folder);
+    const auto existing = known->second ? existingSize(target) : std::nullopt;
     if (!existing) bytes_ += size;
     else if (action == kOverwrite && size > rounded(*existing)) bytes_ += size - rounded(*existing);
 }

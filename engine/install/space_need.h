@@ -10,6 +10,7 @@
 //   4 to 255 and entries without data: nothing.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "engine/shell/volume_space.h"
 #include "formats/package.h"
@@ -29,6 +30,7 @@ private:
     std::string installFolder_;
     std::uint64_t clusterSize_;
     std::uint64_t bytes_ = 0;
+    std::unordered_map<std::string, bool> folders_;   // whether each folder asked for is there
 };
 
 // Raises "Not enough free space on <root> to install: the package needs <N> MB and <F> MB are
