@@ -2,18 +2,22 @@
 // inputs fail inside Deflate, also as an inflated cabinet walked the way the install's passes
 // walk it: once past every entry's data to the removal list, once reading each entry's data.
 // The install's own way, the cabinet decoded while it is walked, runs on the bytes as a
-// package. Any input must end in a result or in the one error type: never a crash or a hang.
+// package, and a cabinet that decodes whole must decode the same between the restart points
+// kept while it was decoded. Any input must end in a result or in the one error type: never a crash or a hang.
 // The walks keep no more than one entry's data and the removal list, so they must also hold
 // no more memory than the input justifies.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "formats/decode_ahead_stream.h"
 #include "formats/discard_stream.h"
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "formats/inflate_stream.h"
 #include "formats/package.h"
+#include "formats/restart_points.h"
 #include "fuzz/fuzz_checks.h"
 
 using namespace vantrim;
@@ -37,6 +41,29 @@ void walkTwice(MakeCabinet makeCabinet) {
                               }});
     } catch (const Error&) {
     }
+}
+
+constexpr std::int64_t kPointSpacing = 1024;
+constexpr std::size_t kPointLimit = 8;
+
+// A cabinet that decodes whole decodes to the same bytes in segments between the restart points
+// kept meanwhile, as the install's second pass decodes it.
+void requireSameBetweenPoints(std::span<const std::uint8_t> bytes, std::int64_t cabinetStart,
+                              const RestartPoints& points) {
+    const auto open = [&] {
+        auto source = std::make_unique<MemoryStream>(bytes);
+        source->seek(cabinetStart);
+        return source;
+    };
+    const auto all = [](Stream& in) {
+        std::string out, chunk(65536, '\0');
+        for (std::size_t n; (n = in.read(chunk.data(), chunk.size())) > 0;) out.append(chunk, 0, n);
+        return out;
+    };
+    const auto source = open();
+    InflateStream whole(*source);
+    DecodeAheadStream segments(open, points);
+    require(all(whole) == all(segments), "the cabinet decoded between its restart points differs from it decoded whole");
 }
 
 } // namespace
@@ -64,12 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The texts of a cabinet may be far larger than the compressed input: the bound counts
     // what the cabinet decodes to.
     std::int64_t decoded = 0;
+    RestartPoints points(kPointSpacing, kPointLimit);
+    bool whole = false;
     try {
-        InflateStream cabinet(package);
+        InflateStream cabinet(package, &points);
         cabinet.finish();
         decoded = cabinet.size();
+        whole = true;
     } catch (const Error&) {
     }
+    if (whole) requireSameBetweenPoints(bytes, cabinetStart, points);
     requireBoundedMemory(PeakMemory::of([&] {
                              walkTwice([&] {
                                  package.seek(cabinetStart);
