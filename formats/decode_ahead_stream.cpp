@@ -13,8 +13,9 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 // One thread from the start: enough to keep it going while the reader writes a file.
 constexpr std::size_t kBuffersAlone = 4;
-// Threads taking segments in turn: about a segment each, so that the thread whose segment
-// comes next decodes most of it while the reader takes the segment before.
+// Threads taking segments in turn: 2 MiB each, a segment of a cabinet of a few hundred MiB
+// (see restart_points.h), so that the thread whose segment comes next decodes all of it while
+// the reader takes the segment before.
 constexpr std::size_t kBuffersPerSegmentThread = 8;
 // The sources of segments are read in smaller pieces: a segment's compressed bytes end in the
 // middle of a piece, and the rest of it is read for nothing.
