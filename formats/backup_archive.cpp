@@ -1,5 +1,7 @@
 #include "formats/backup_archive.h"
 
+#include <algorithm>
+
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"
@@ -20,10 +22,47 @@ BackupRecordHeader readBackupRecordHeader(Stream& archive) {
     return header;
 }
 
+namespace {
+
+constexpr std::size_t kPieceAtOffset = std::size_t{1} << 20;
+
+// Fills the buffer (emptied first) with n bytes that read() gives, straight into its memory in
+// as few reads as its blocks allow, and rewinds it.
+template <typename Read>
+void fillRecordData(MemoryStream& buffer, std::uint32_t n, Read read) {
+    buffer.reserve(n);
+    for (std::int64_t left = n; left > 0;) {
+        const auto room = buffer.writable(static_cast<std::size_t>(left));
+        const std::size_t got = read(room.data(), room.size());
+        if (got == 0) throw Error(kStreamReadError);
+        buffer.committed(got);
+        left -= static_cast<std::int64_t>(got);
+    }
+    buffer.seek(0);
+}
+
+} // namespace
+
 void readBackupRecordData(Stream& archive, std::uint32_t compressedSize, MemoryStream& buffer) {
     buffer.truncate();
-    if (compressedSize > 0) copyRawBytes(buffer, archive, compressedSize);   // 0 would copy everything
-    buffer.seek(0);
+    // A count past the archive's end takes no memory: the read fails as a cut archive's does.
+    if (compressedSize > archive.remaining()) {
+        skipBytes(archive, archive.remaining());
+        throw Error(kStreamReadError);
+    }
+    fillRecordData(buffer, compressedSize, [&](void* to, std::size_t n) { return archive.read(to, n); });
+}
+
+void readBackupRecordDataAt(const Stream& archive, std::int64_t offset, std::uint32_t compressedSize,
+                            MemoryStream& buffer) {
+    buffer.truncate();
+    if (compressedSize > archive.size() - offset) throw Error(kStreamReadError);
+    // In pieces, so that other threads reading the same archive wait for one piece at most.
+    fillRecordData(buffer, compressedSize, [&](void* to, std::size_t n) {
+        const std::size_t got = archive.readAt(offset, to, std::min(n, kPieceAtOffset));
+        offset += static_cast<std::int64_t>(got);
+        return got;
+    });
 }
 
 void walkBackupRecords(Stream& archive, BackupRecordSink& sink) {

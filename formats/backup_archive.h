@@ -23,6 +23,10 @@ BackupRecordHeader readBackupRecordHeader(Stream& archive);
 // Copies the record's N compressed bytes into the buffer (emptied first) and rewinds it. The
 // reader moves from record to record by N alone, whatever the Deflate stream says.
 void readBackupRecordData(Stream& archive, std::uint32_t compressedSize, MemoryStream& buffer);
+// The same at an offset, for a worker reading an archive that reads at offsets
+// (Stream::readsAt), whose position it leaves to the thread that walks the records.
+void readBackupRecordDataAt(const Stream& archive, std::int64_t offset, std::uint32_t compressedSize,
+                            MemoryStream& buffer);
 
 // Where a walk over the records puts each record's content.
 class BackupRecordSink {

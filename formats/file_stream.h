@@ -1,6 +1,7 @@
 #pragma once
 // A byte stream bound to one open file; positions and sizes are 64-bit.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "formats/stream.h"
@@ -29,6 +30,8 @@ public:
     std::int64_t position() const override;
     void seek(std::int64_t position) override;
     std::int64_t size() const override;
+    bool readsAt() const override { return true; }
+    std::size_t readAt(std::int64_t offset, void* buffer, std::size_t n) const override;
 
     // The system's handle (Windows) or descriptor, for operations on the open file.
     std::intptr_t nativeHandle() const { return handle_; }
@@ -38,6 +41,7 @@ public:
 private:
     std::intptr_t handle_;   // the system's file handle or descriptor
     bool replaced_ = false;
+    mutable std::mutex readingAt_;   // one read at an offset at a time where the system needs it
 };
 
 // The texts of the open errors, filled with a full path and the system's text.

@@ -55,6 +55,14 @@ std::size_t FileStream::read(void* buffer, std::size_t n) {
     }
 }
 
+std::size_t FileStream::readAt(std::int64_t offset, void* buffer, std::size_t n) const {
+    for (;;) {
+        const ssize_t got = ::pread(fdOf(handle_), buffer, n, offset);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
+    }
+}
+
 std::size_t FileStream::write(const void* buffer, std::size_t n) {
     for (;;) {
         const ssize_t put = ::write(fdOf(handle_), buffer, n);

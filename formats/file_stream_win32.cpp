@@ -56,6 +56,20 @@ std::size_t FileStream::read(void* buffer, std::size_t n) {
     return got;
 }
 
+std::size_t FileStream::readAt(std::int64_t offset, void* buffer, std::size_t n) const {
+    // The file pointer is set and read from under a lock. A read with its offset in an
+    // OVERLAPPED structure would need no lock, but Wine serves each such read through its
+    // server, which all threads and processes share.
+    LARGE_INTEGER to{};
+    to.QuadPart = offset;
+    DWORD got = 0;
+    const std::lock_guard lock(readingAt_);
+    if (offset < 0 || !SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN) ||
+        !ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &got, nullptr))
+        return 0;
+    return got;
+}
+
 std::size_t FileStream::write(const void* buffer, std::size_t n) {
     DWORD put = 0;
     if (!WriteFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &put, nullptr))

@@ -110,6 +110,20 @@ std::size_t MemoryStream::read(void* buffer, std::size_t n) {
     return done;
 }
 
+std::size_t MemoryStream::readAt(std::int64_t offset, void* buffer, std::size_t n) const {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < n && offset >= 0 && offset < size_) {
+        const Block& block = blocks_[blockAt(offset)];
+        const std::int64_t end = std::min(size_, block.start + static_cast<std::int64_t>(block.capacity));
+        const std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, static_cast<std::int64_t>(n - done)));
+        std::memcpy(out + done, block.data.get() + (offset - block.start), k);
+        offset += static_cast<std::int64_t>(k);
+        done += k;
+    }
+    return done;
+}
+
 std::size_t MemoryStream::write(const void* buffer, std::size_t n) {
     if (n == 0) return 0;
     if (position_ + static_cast<std::int64_t>(n) > kMaxSize) throw OutOfMemoryError();

@@ -29,6 +29,9 @@ public:
     std::int64_t size() const override { return size_; }
 
     std::span<const std::uint8_t> readable() override;
+    // Safe from several threads while nothing writes to the stream.
+    bool readsAt() const override { return true; }
+    std::size_t readAt(std::int64_t offset, void* buffer, std::size_t n) const override;
     std::span<std::uint8_t> writable(std::size_t n) override;
     void committed(std::size_t n) override;
 

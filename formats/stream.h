@@ -31,6 +31,13 @@ public:
     virtual std::span<std::uint8_t> writable(std::size_t n) { return {}; }
     virtual void committed(std::size_t n) {}
 
+    // Reads at an offset, for several threads reading one stream at once: readsAt() says
+    // whether the stream can; readAt() moves up to n bytes from the offset without using the
+    // position (which it may leave anywhere: a thread that walks the stream meanwhile keeps
+    // its own, see OffsetReader) and returns how many moved, 0 at the end.
+    virtual bool readsAt() const { return false; }
+    virtual std::size_t readAt(std::int64_t offset, void* buffer, std::size_t n) const { return 0; }
+
     // All n bytes or the stream read error (the bytes that were there are consumed).
     void readExact(void* buffer, std::size_t n);
     // All n bytes or the stream write error.

@@ -13,6 +13,7 @@
 #include "formats/deflate.h"
 #include "formats/discard_stream.h"
 #include "formats/error.h"
+#include "formats/offset_reader.h"
 #include "formats/path_safety.h"
 
 namespace vantrim {
@@ -82,7 +83,8 @@ private:
 };
 
 // The walk of the records with their Deflate streams decoded on the workers. This thread reads
-// each record and checks its name in archive order; a worker decodes its data to nowhere. The
+// each record's fields and checks its name in archive order; a worker reads its data (from an
+// archive that reads at offsets; else this thread reads it) and decodes it to nowhere. The
 // results are taken in archive order too, and before this thread raises an error of its own
 // (a record cut short, a wrong name), so that the error raised is the one of the first wrong
 // record, as a walk on one thread finds it.
@@ -90,53 +92,74 @@ class RecordCheck {
 public:
     RecordCheck(Stream& archive, const std::string& folder, const WorkLimits& limits)
         : archive_(archive), rules_(folder), budget_(limits.budget), ahead_(limits.jobsAhead()),
-          buffers_(ahead_), sinks_(limits.workerCount()), work_(limits.workerCount()) {}
+          buffers_(limits.buffersKept()), sinks_(limits.workerCount()), work_(limits.workerCount()) {
+        if (archive.readsAt()) reader_.emplace(archive, archive.position());
+    }
 
     void run() {
-        for (int index = 1; archive_.position() < archive_.size(); ++index) {
+        Stream& walk = reader_ ? static_cast<Stream&>(*reader_) : archive_;
+        for (int index = 1; walk.position() < walk.size(); ++index) {
             const std::string where = "record " + std::to_string(index);
             BackupRecordHeader header;
             try {
-                header = readBackupRecordHeader(archive_);
+                header = readBackupRecordHeader(walk);
             } catch (const Error& e) {
                 failAfterEarlierRecords(where + ": " + e.message());
             }
             const std::string named = where + " (" + header.name + ")";
-            std::unique_ptr<MemoryStream> data;
+            Pending record{named, nullptr, walk.position(), header.compressedSize};
             try {
                 rules_.check(header);
                 if (header.compressedSize > 0) {
-                    data = buffers_.lend();
-                    readBackupRecordData(archive_, header.compressedSize, *data);
+                    record.data = buffers_.lend();
+                    if (reader_)
+                        skipRecordData(*reader_, header.compressedSize);
+                    else
+                        readBackupRecordData(archive_, header.compressedSize, *record.data);
                 }
             } catch (const Error& e) {
                 failAfterEarlierRecords(named + ": " + e.message());
             }
-            if (data) decodeOnAWorker(named, std::move(data));
+            if (record.data) decodeOnAWorker(std::move(record));
         }
         while (!pending_.empty()) takeOldest();
+        if (reader_) archive_.seek(reader_->position());
     }
 
 private:
     struct Pending {
         std::string where;
         std::unique_ptr<MemoryStream> data;   // read by a worker until its result is taken
-        std::int64_t size;
+        std::int64_t offset;                  // of the data in the archive
+        std::uint32_t size;
     };
 
-    void decodeOnAWorker(const std::string& where, std::unique_ptr<MemoryStream> data) {
+    // The worker reads the data; a count past the archive's end fails here, as a read would.
+    static void skipRecordData(OffsetReader& walk, std::uint32_t size) {
+        if (size > walk.remaining()) {
+            walk.seek(walk.size());
+            throw Error(kStreamReadError);
+        }
+        walk.seek(walk.position() + size);
+    }
+
+    void decodeOnAWorker(Pending record) {
         // The compressed data held stays within the budget; a record larger than that is
         // decoded alone.
-        const std::int64_t size = data->size();
-        while (!pending_.empty() && (held_ + size > budget_ || pending_.size() >= ahead_)) takeOldest();
-        MemoryStream* source = data.get();
-        held_ += size;
-        pending_.push_back({where, std::move(data), size});
+        while (!pending_.empty() && (held_ + record.size > budget_ || pending_.size() >= ahead_)) takeOldest();
+        held_ += record.size;
+        MemoryStream* data = record.data.get();
+        const Stream* archive = reader_ ? &archive_ : nullptr;   // the data is still to be read
+        const std::int64_t offset = record.offset;
+        const std::uint32_t size = record.size;
+        pending_.push_back(std::move(record));
         // What is wrong with the data comes back as a text: the error stays on the worker.
-        work_.submit([source, &sinks = sinks_, &stopping = work_.stopping()]() -> std::optional<std::string> {
+        work_.submit([data, archive, offset, size, &sinks = sinks_,
+                      &stopping = work_.stopping()]() -> std::optional<std::string> {
             std::unique_ptr<DiscardStream> sink = sinks.lend();
             try {
-                StoppableSource stoppable(*source, stopping);
+                if (archive) readBackupRecordDataAt(*archive, offset, size, *data);
+                StoppableSource stoppable(*data, stopping);
                 inflateWholeStream(stoppable, *sink);
             } catch (const Error& e) {
                 return e.message();
@@ -160,6 +183,7 @@ private:
     }
 
     Stream& archive_;
+    std::optional<OffsetReader> reader_;   // the walk, when the workers read the data
     NameRules rules_;
     std::int64_t budget_;
     std::size_t ahead_;

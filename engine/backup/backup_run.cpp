@@ -64,7 +64,7 @@ void writeArchive(InstallState& state, Host& host, const std::string& folder, co
     Stream& out = archive.stream();
     writeString(out, folder);
     const std::size_t ahead = limits.jobsAhead();
-    BufferShelf shelf(ahead);
+    BufferShelf shelf(limits.buffersKept());
     OrderedWork<PackedFile> work(limits.workerCount());
     std::size_t next = 0;
     std::int64_t waiting = 0;   // listed bytes of the files handed out and not written yet

@@ -22,8 +22,12 @@ struct WorkLimits {
     std::int64_t budget = std::int64_t{64} << 20;
 
     unsigned workerCount() const;
-    // How many jobs may be handed out ahead of the one the run waits for.
-    std::size_t jobsAhead() const { return 4 * std::size_t{workerCount()} + 4; }
+    // How many jobs may be handed out ahead of the one the run waits for: enough for the other
+    // workers to go on with the small files after a large one while it is still being done
+    // (the budget, not this count, bounds the memory they hold).
+    std::size_t jobsAhead() const { return 32 * std::size_t{workerCount()} + 4; }
+    // How many working buffers a run keeps for reuse between jobs.
+    std::size_t buffersKept() const { return 4 * std::size_t{workerCount()} + 4; }
 };
 
 class WorkerThreads {

@@ -4,6 +4,7 @@
 
 #include "engine/backup/stoppable_stream.h"
 #include "formats/deflate.h"
+#include "formats/error.h"
 
 namespace vantrim {
 namespace {
@@ -53,24 +54,48 @@ constexpr std::int64_t kInMemoryShare = 16;
 
 RecordsAhead::RecordsAhead(Stream& archive, const WorkLimits& limits)
     : archive_(archive), budget_(limits.budget), inMemoryLimit_(std::max<std::int64_t>(limits.budget / kInMemoryShare, 1)),
-      ahead_(limits.jobsAhead()), shelf_(ahead_), work_(limits.workerCount()) {}
+      ahead_(limits.jobsAhead()), shelf_(limits.buffersKept()), work_(limits.workerCount()) {
+    if (archive.readsAt()) reader_.emplace(archive, archive.position());
+}
 
 void RecordsAhead::readAhead() {
-    while (!readFailed_ && archive_.position() < archive_.size() && (pending_.empty() || (held_ < budget_ && pending_.size() < ahead_))) {
+    Stream& walk = reader_ ? static_cast<Stream&>(*reader_) : archive_;
+    while (!readFailed_ && walk.position() < walk.size() && (pending_.empty() || (held_ < budget_ && pending_.size() < ahead_))) {
         Pending p;
+        std::int64_t offset = 0;
         try {
-            p.record.header = readBackupRecordHeader(archive_);
-            if (p.record.header.compressedSize > 0) {
+            p.record.header = readBackupRecordHeader(walk);
+            const std::uint32_t size = p.record.header.compressedSize;
+            if (size > 0) {
                 p.record.compressed = std::make_shared<MemoryStream>();
-                readBackupRecordData(archive_, p.record.header.compressedSize, *p.record.compressed);
+                offset = walk.position();
+                if (!reader_)
+                    readBackupRecordData(archive_, size, *p.record.compressed);
+                else if (size <= walk.remaining())
+                    walk.seek(offset + size);   // a worker reads the data
+                else {
+                    walk.seek(walk.size());
+                    throw Error(kStreamReadError);
+                }
             }
         } catch (...) {
             p.readError = std::current_exception();
             readFailed_ = true;
         }
         if (!p.readError && p.record.compressed) {
-            work_.submit([compressed = p.record.compressed, limit = inMemoryLimit_, &shelf = shelf_,
-                          &stopping = work_.stopping()] { return inflated(*compressed, limit, shelf, stopping); });
+            const Stream* unread = reader_ ? &archive_ : nullptr;
+            work_.submit([compressed = p.record.compressed, unread, offset, size = p.record.header.compressedSize,
+                          limit = inMemoryLimit_, &shelf = shelf_, &stopping = work_.stopping()] {
+                Inflated result;
+                try {
+                    if (unread) readBackupRecordDataAt(*unread, offset, size, *compressed);
+                } catch (const Error&) {
+                    result.unread = true;
+                    return result;
+                }
+                result.bytes = inflated(*compressed, limit, shelf, stopping);
+                return result;
+            });
             p.inflating = true;
             p.held = p.record.header.compressedSize + inMemoryLimit_;
             held_ += p.held;
@@ -85,8 +110,12 @@ bool RecordsAhead::next(AheadRecord& record) {
     if (pending_.empty()) return false;
     Pending p = std::move(pending_.front());
     pending_.pop_front();
-    if (p.inflating) p.record.inflated = work_.take();
     held_ -= p.held;
+    if (p.inflating) {
+        Inflated result = work_.take();
+        if (result.unread) throw Error(kStreamReadError);
+        p.record.inflated = std::move(result.bytes);
+    }
     if (p.readError) std::rethrow_exception(p.readError);
     if (p.record.compressed) p.record.compressed->seek(0);
     record = std::move(p.record);

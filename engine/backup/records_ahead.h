@@ -5,11 +5,13 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "engine/backup/buffer_shelf.h"
 #include "engine/backup/ordered_work.h"
 #include "formats/backup_archive.h"
 #include "formats/memory_stream.h"
+#include "formats/offset_reader.h"
 
 namespace vantrim {
 
@@ -25,7 +27,8 @@ struct AheadRecord {
 
 class RecordsAhead {
 public:
-    // Reads from the archive's position. The compressed data read ahead and the restored bytes
+    // Reads from the archive's position; from an archive that reads at offsets, the workers
+    // read the records' data themselves. The compressed data read ahead and the restored bytes
     // waiting to be written stay near the budget; a record whose restored bytes exceed
     // 1/16 of it is left to the restore.
     RecordsAhead(Stream& archive, const WorkLimits& limits);
@@ -35,6 +38,11 @@ public:
     bool next(AheadRecord& record);
 
 private:
+    // What a worker did with a record's data.
+    struct Inflated {
+        std::unique_ptr<MemoryStream> bytes;   // none: left to the restore
+        bool unread = false;                   // the data could not be read
+    };
     struct Pending {
         AheadRecord record;
         std::exception_ptr readError;
@@ -45,6 +53,7 @@ private:
     void readAhead();
 
     Stream& archive_;
+    std::optional<OffsetReader> reader_;   // the walk, when the workers read the data
     std::int64_t budget_;
     std::int64_t inMemoryLimit_;
     std::size_t ahead_;
@@ -52,7 +61,7 @@ private:
     bool readFailed_ = false;
     std::deque<Pending> pending_;
     BufferShelf shelf_;
-    OrderedWork<std::unique_ptr<MemoryStream>> work_;
+    OrderedWork<Inflated> work_;
 };
 
 } // namespace vantrim

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/backup/backup_check.h"
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/file_stream.h"
 #include "formats/memory_stream.h"
+#include "formats/tests/temp_folder.h"
 
 namespace vantrim::testing {
 namespace {
@@ -65,14 +69,42 @@ std::string recordsWith(const std::map<int, Damage>& damage) {
     return out.text();
 }
 
-std::string checkError(const std::string& records, const WorkLimits& limits) {
-    MemoryStream archive(records);
+// A stream that reads only in order, as a source that cannot read at offsets: the check's own
+// thread then reads the records' data.
+class InOrderOnly final : public Stream {
+public:
+    explicit InOrderOnly(Stream& source) : source_(source) {}
+    std::size_t read(void* buffer, std::size_t n) override { return source_.read(buffer, n); }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    std::int64_t position() const override { return source_.position(); }
+    void seek(std::int64_t position) override { source_.seek(position); }
+    std::int64_t size() const override { return source_.size(); }
+
+private:
+    Stream& source_;
+};
+
+// Where the archive is read from: memory and a file, whose data the workers read at offsets,
+// or a stream read only in order.
+enum class Source { Memory, File, InOrder };
+
+std::string checkError(const std::string& records, const WorkLimits& limits, Source source) {
+    std::optional<testing::TempFolder> folder;
+    MemoryStream inMemory(records);
+    std::unique_ptr<Stream> archive;
+    if (source == Source::File) {
+        folder.emplace();
+        archive = std::make_unique<FileStream>(folder->write("archive.vtb", records), OpenMode::Read);
+    } else if (source == Source::InOrder) {
+        archive = std::make_unique<InOrderOnly>(inMemory);
+    }
+    Stream& read = archive ? *archive : inMemory;
     try {
-        checkBackupArchive(archive, kFolder, limits);
+        checkBackupArchive(read, kFolder, limits);
     } catch (const Error& e) {
         return e.message();
     }
-    return archive.position() == archive.size() ? "(passed, at the end)" : "(passed, short of the end)";
+    return read.position() == read.size() ? "(passed, at the end)" : "(passed, short of the end)";
 }
 
 TEST(BackupCheck, RefusesTheFirstWrongRecordWhateverTheWorkers) {
@@ -110,11 +142,15 @@ TEST(BackupCheck, RefusesTheFirstWrongRecordWhateverTheWorkers) {
         {4, std::int64_t{64} << 10},   // four, with the larger records above the budget
         {8, 1},                        // eight, every record alone
     };
-    for (const auto& l : limits) {
-        SCOPED_TRACE(std::to_string(l.threads) + " workers, budget " + std::to_string(l.budget));
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
-            EXPECT_EQ(checkError(recordsWith(c.damage), l), c.error);
+    const std::pair<Source, const char*> sources[] = {
+        {Source::Memory, "in memory"}, {Source::File, "in a file"}, {Source::InOrder, "read in order only"}};
+    for (const auto& [source, from] : sources) {
+        for (const auto& l : limits) {
+            SCOPED_TRACE(std::string(from) + ", " + std::to_string(l.threads) + " workers, budget " + std::to_string(l.budget));
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.what);
+                EXPECT_EQ(checkError(recordsWith(c.damage), l, source), c.error);
+            }
         }
     }
 }

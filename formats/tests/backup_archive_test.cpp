@@ -6,9 +6,12 @@
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/tests/error_of.h"
 
 namespace vantrim {
 namespace {
+
+using testing::errorOf;
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -123,6 +126,31 @@ TEST(BackupArchive, BadDataNamesTheRecord) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(readError(field("D") + field("D\\x") + u32(1) + field(c.data)), c.error) << c.name;
+}
+
+// A record's data read at its offset: the bytes of the count, into a buffer emptied first, the
+// archive's position untouched; a count past the end fails as a cut archive does, whatever
+// its size (not with the out-of-memory error of a buffer that large).
+TEST(BackupArchive, RecordDataReadAtItsOffset) {
+    const std::string bytes = archiveBytes(sampleArchive());
+    MemoryStream archive(bytes);
+    readString(archive);
+    const BackupRecordHeader first = readBackupRecordHeader(archive);
+    const std::int64_t offset = archive.position();
+    archive.seek(3);
+    MemoryStream buffer(std::string_view("left over"));
+    readBackupRecordDataAt(archive, offset, first.compressedSize, buffer);
+    EXPECT_EQ(buffer.text(), deflated("hello hello hello"));
+    EXPECT_EQ(buffer.position(), 0);
+    EXPECT_EQ(archive.position(), 3);
+    const std::int64_t left = static_cast<std::int64_t>(bytes.size()) - offset;
+    for (const std::uint32_t count : {static_cast<std::uint32_t>(left + 1), 0xFFFFFFF0u}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(errorOf([&] { readBackupRecordDataAt(archive, offset, count, buffer); }), "Stream read error");
+        archive.seek(offset);
+        EXPECT_EQ(errorOf([&] { readBackupRecordData(archive, count, buffer); }), "Stream read error");
+        EXPECT_EQ(archive.position(), static_cast<std::int64_t>(bytes.size()));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/offset_reader.h"
 #include "formats/tests/error_of.h"
 #include "formats/tests/test_streams.h"
 
@@ -114,6 +115,57 @@ TEST(MemoryStream, CannotGrowPastTwoGiB) {
     EXPECT_EQ(errorOf([&] { s.writeExact("x", 1); }), "Out of memory while expanding memory stream");
     EXPECT_THROW(s.reserve(MemoryStream::kMaxSize + 1), OutOfMemoryError);
     EXPECT_EQ(s.size(), 0);
+}
+
+// Reads at offsets: the bytes from the offset on, across the blocks, as many as there are; the
+// position stays where it was.
+TEST(MemoryStream, ReadsAtOffsetsWithoutMovingThePosition) {
+    const std::string data = testing::mixedBytes(3 * 1024 * 1024 + 17);
+    MemoryStream s;
+    for (std::size_t at = 0; at < data.size(); at += 1000)
+        s.writeExact(data.data() + at, std::min<std::size_t>(1000, data.size() - at));
+    s.seek(12345);
+    const struct {
+        std::int64_t offset;
+        std::size_t n;
+        std::size_t got;
+    } cases[] = {
+        {0, 10, 10},                          // the start
+        {1048570, 20, 20},                    // across a block's end
+        {5000, 2 * 1024 * 1024, 2 * 1024 * 1024},   // across several blocks
+        {3 * 1024 * 1024 + 10, 100, 7},       // up to the end
+        {3 * 1024 * 1024 + 17, 5, 0},         // at the end
+        {4 * 1024 * 1024, 5, 0},              // past it
+        {-1, 5, 0},                           // before the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::string out(c.n, '\0');
+        ASSERT_EQ(s.readAt(c.offset, out.data(), c.n), c.got);
+        if (c.got > 0) {
+            EXPECT_EQ(out.substr(0, c.got), data.substr(static_cast<std::size_t>(c.offset), c.got));
+        }
+        EXPECT_EQ(s.position(), 12345);
+    }
+    EXPECT_TRUE(s.readsAt());
+}
+
+// A walk that reads at its own position: the source's position neither moves it nor moves.
+TEST(OffsetReader, WalksAtItsOwnPosition) {
+    MemoryStream source(std::string_view("0123456789abcdef"));
+    source.seek(2);
+    OffsetReader walk(source, 5);
+    char four[4];
+    walk.readExact(four, 4);
+    EXPECT_EQ(std::string(four, 4), "5678");
+    EXPECT_EQ(walk.position(), 9);
+    EXPECT_EQ(source.position(), 2);
+    source.seek(0);
+    walk.readExact(four, 4);
+    EXPECT_EQ(std::string(four, 4), "9abc");
+    EXPECT_EQ(walk.size(), 16);
+    walk.seek(14);
+    EXPECT_EQ(errorOf([&] { walk.readExact(four, 4); }), "Stream read error");
 }
 
 } // namespace

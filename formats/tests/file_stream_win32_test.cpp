@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
@@ -100,6 +104,36 @@ TEST(FileStream, SaveStreamToFileWritesFromTheFirstByte) {
     dir.write("was-full.bin", "old content");
     saveStreamToFile(empty, dir / "was-full.bin");
     EXPECT_EQ(TempFolder::read(dir / "was-full.bin"), "");
+}
+
+// Reads at offsets from several threads at once, each getting the bytes of its own offsets,
+// while the file's own position is anywhere.
+TEST(FileStream, ReadsAtOffsetsFromSeveralThreads) {
+    TempFolder dir;
+    std::string data(1 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 5);
+    const std::string path = dir.write("f.bin", data);
+    FileStream file(path, OpenMode::Read);
+    EXPECT_TRUE(file.readsAt());
+    std::string tail(10, '\0');
+    EXPECT_EQ(file.readAt(static_cast<std::int64_t>(data.size()) - 4, tail.data(), tail.size()), 4u);
+    EXPECT_EQ(tail.substr(0, 4), data.substr(data.size() - 4));
+    EXPECT_EQ(file.readAt(static_cast<std::int64_t>(data.size()), tail.data(), tail.size()), 0u);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            std::string piece(4096 + t, '\0');
+            for (int round = 0; round < 200; ++round) {
+                const std::int64_t offset = (round * 4099 + t * 65537) % (static_cast<std::int64_t>(data.size()) - 8192);
+                if (file.readAt(offset, piece.data(), piece.size()) != piece.size() ||
+                    piece != data.substr(static_cast<std::size_t>(offset), piece.size()))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
