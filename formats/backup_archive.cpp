@@ -24,7 +24,7 @@ BackupRecordHeader readBackupRecordHeader(Stream& archive) {
 
 namespace {
 
-constexpr std::size_t kPieceAtOffset = std::size_t{1} << 20;
+constexpr std::size_t kPieceAtOffset = std::size_t{64} << 10;
 
 // Fills the buffer (emptied first) with n bytes that read() gives, straight into its memory in
 // as few reads as its blocks allow, and rewinds it.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "base/unique_resource.h"
 #include "engine/backup/backup_check.h"
 #include "engine/backup/records_ahead.h"
@@ -64,12 +66,29 @@ void setRestoredStamp(InstallState& state, FileStream& file, const std::string& 
     if (!reason.empty()) state.log.push_back(kDateNotSetStart + name + kDateNotSetMiddle + reason);
 }
 
+// Opens the file that a record restores: in one step when no file of that name is there, as
+// after the folder was erased. Only when it cannot be made new is the file system asked whether
+// a file is there, and the file then opened as after asking first: one that was there is
+// written over in place, and anything else fails with the error of creating it.
+bool openRestored(const std::string& name, std::optional<FileStream>& file) {
+    const HANDLE made = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        file.emplace(reinterpret_cast<std::intptr_t>(made));
+        return false;
+    }
+    const bool existed = fileExists(name);
+    file.emplace(name, existed ? OpenMode::Update : OpenMode::Create);
+    return existed;
+}
+
 void restoreRecord(InstallState& state, Host& host, AheadRecord& ahead, std::string& knownFolder) {
     const BackupRecordHeader& record = ahead.header;
     if (record.compressedSize > 0) {
         ensureFolderOf(record.name, knownFolder);
-        const bool existed = fileExists(record.name);
-        FileStream file(record.name, existed ? OpenMode::Update : OpenMode::Create);
+        std::optional<FileStream> opened;
+        const bool existed = openRestored(record.name, opened);
+        FileStream& file = *opened;
         if (ahead.inflated)
             writeWholeStream(file, *ahead.inflated);
         else

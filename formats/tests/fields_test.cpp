@@ -117,6 +117,11 @@ TEST(MemoryStream, CannotGrowPastTwoGiB) {
     EXPECT_EQ(s.size(), 0);
 }
 
+std::uint32_t readU32At(const std::string& bytes, std::size_t at) {
+    MemoryStream s(std::string_view(bytes).substr(at, 4));
+    return readU32(s);
+}
+
 // Reads at offsets: the bytes from the offset on, across the blocks, as many as there are; the
 // position stays where it was.
 TEST(MemoryStream, ReadsAtOffsetsWithoutMovingThePosition) {
@@ -166,6 +171,44 @@ TEST(OffsetReader, WalksAtItsOwnPosition) {
     EXPECT_EQ(walk.size(), 16);
     walk.seek(14);
     EXPECT_EQ(errorOf([&] { walk.readExact(four, 4); }), "Stream read error");
+}
+
+// A source that counts the reads at offsets made of it.
+class CountingSource final : public Stream {
+public:
+    explicit CountingSource(const std::string& bytes) : bytes_(bytes) {}
+    std::size_t read(void*, std::size_t) override { return 0; }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    std::int64_t position() const override { return 0; }
+    void seek(std::int64_t) override {}
+    std::int64_t size() const override { return bytes_.size(); }
+    bool readsAt() const override { return true; }
+    std::size_t readAt(std::int64_t offset, void* buffer, std::size_t n) const override {
+        ++reads;
+        return bytes_.readAt(offset, buffer, n);
+    }
+    mutable int reads = 0;
+
+private:
+    MemoryStream bytes_;
+};
+
+// Small reads come from one read of a few kilobytes; a skip past them and a large read go to
+// the source.
+TEST(OffsetReader, ReadsSmallFieldsFromOneReadOfTheSource) {
+    const std::string data = testing::mixedBytes(100000);
+    CountingSource source(data);
+    OffsetReader walk(source, 10);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(readU32(walk), readU32At(data, 10 + 4 * i));
+    EXPECT_EQ(source.reads, 1);
+    walk.seek(50000);
+    EXPECT_EQ(readU32(walk), readU32At(data, 50000));
+    EXPECT_EQ(source.reads, 2);
+    std::string large(20000, '\0');
+    walk.readExact(large.data(), large.size());
+    EXPECT_EQ(large, data.substr(50004, 20000));
+    EXPECT_EQ(source.reads, 3);
+    EXPECT_EQ(walk.position(), 70004);
 }
 
 } // namespace
