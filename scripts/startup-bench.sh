@@ -4,6 +4,7 @@
 # of 300 MB, and a bare Win32 program that only opens a window, all in the same run. For
 # SETUP.EXE it also reports when the slide-in ended (27 ticks of 20 ms: about 540 ms after
 # the first paint).
+# Both programs are measured stripped, as `make dist` ships them.
 # Goal: SETUP.EXE <= 1.5 x the bare window; the 300 MB package as fast as the small one (the
 # window reads only the package's head).
 #   scripts/startup-bench.sh [RUNS]      (after make build)
@@ -16,9 +17,12 @@ vtzpack="$root/build/native/tools/vtzpack/vtzpack"
 winpath() { echo "Z:${1//\//\\}"; }
 
 mkdir -p "$work/small" "$work/large"
-cp "$windows/app/SETUP.EXE" "$work/small/"
-cp "$windows/app/SETUP.EXE" "$work/large/"
-cp "$windows/bench/windows/bare_window.exe" "$work/"
+# The programs as they ship: without the build tree's debug information (16 MB in SETUP.EXE),
+# which Wine reads in whole at every start and which `make dist` leaves out too.
+strip=${STRIP:-x86_64-w64-mingw32-strip}
+"$strip" -o "$work/small/SETUP.EXE" "$windows/app/SETUP.EXE"
+cp "$work/small/SETUP.EXE" "$work/large/"
+"$strip" -o "$work/bare_window.exe" "$windows/bench/windows/bare_window.exe"
 "$vtzpack" build "$root/demo/vantrim.manifest" -o "$work/small/SetupData.vtz" >/dev/null
 if [ ! -f "$work/large/SetupData.vtz" ] || [ "$(stat -c %s "$work/large/SetupData.vtz")" -lt $((300 << 20)) ]; then
   rm -rf "$work/large-product" && mkdir -p "$work/large-product/Data"

@@ -29,14 +29,18 @@ Control::~Control() {
 void Control::attach() {
     form_.remember(this);
     if (parent_) parent_->adopt(this);
-    DWORD style = static_cast<DWORD>(GetWindowLongPtrA(handle(), GWL_STYLE));
-    style = initialTabStop_ ? style | WS_TABSTOP : style & ~static_cast<DWORD>(WS_TABSTOP);
-    SetWindowLongPtrA(handle(), GWL_STYLE, static_cast<LONG_PTR>(style | WS_CLIPSIBLINGS));
-    // Later controls lie on top of earlier ones; the tab order is kept by the form.
-    SetWindowPos(handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    applyDpi();
+    updateFont();
     if (parent_ && align_ != Align::None) parent_->arrange();
-    if (initiallyVisible_) ShowWindow(handle(), SW_SHOWNA);
+    attached_ = true;
+    // Later controls lie on top of earlier ones; the tab order is kept by the form. Each call
+    // to the window manager costs (the window was made with its final style, shown when its
+    // placement says so), so the window is put on top and placed at once.
+    placeWindow(true);
+}
+
+DWORD Control::creationStyle(DWORD style) const {
+    style = initialTabStop_ ? style | WS_TABSTOP : style & ~static_cast<DWORD>(WS_TABSTOP);
+    return style | WS_CLIPSIBLINGS | (initiallyVisible_ ? WS_VISIBLE : 0);
 }
 
 HWND Control::parentHandle() const { return parent_ ? parent_->handle() : form_.handle(); }
@@ -52,12 +56,19 @@ void Control::setBounds(const Bounds& bounds) {
 void Control::setLeft(int left) { setBounds({left, bounds_.top, bounds_.width, bounds_.height}); }
 void Control::setTop(int top) { setBounds({bounds_.left, top, bounds_.width, bounds_.height}); }
 
-void Control::placeWindow() {
+void Control::placeWindow() { placeWindow(false); }
+
+void Control::placeWindow(bool onTop) {
+    if (!attached_) return;
     const int d = dpi();
     POINT origin{0, 0};
     if (!parent_) origin = form_.bodyOrigin();
-    SetWindowPos(handle(), nullptr, origin.x + scale(bounds_.left, d), origin.y + scale(bounds_.top, d),
-                 scale(bounds_.width, d), scale(bounds_.height, d), SWP_NOZORDER | SWP_NOACTIVATE);
+    const int x = origin.x + scale(bounds_.left, d), y = origin.y + scale(bounds_.top, d);
+    const RECT place{x, y, x + scale(bounds_.width, d), y + scale(bounds_.height, d)};
+    if (!onTop && EqualRect(&place, &placed_)) return;
+    placed_ = place;
+    SetWindowPos(handle(), HWND_TOP, x, y, place.right - x, place.bottom - y,
+                 (onTop ? 0 : SWP_NOZORDER) | SWP_NOACTIVATE);
 }
 
 bool Control::visible() const { return (GetWindowLongPtrA(handle(), GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -77,14 +88,18 @@ void Control::setFont(const std::optional<Font>& font) {
 }
 
 void Control::applyDpi() {
-    const int d = dpi();
-    if (fontDpi_ != d) {
-        font_ = createFont(font(), d);
-        fontDpi_ = d;
-        SendMessageA(handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
-        fontChanged();
-    }
+    updateFont();
     placeWindow();
+}
+
+void Control::updateFont() {
+    const int d = dpi();
+    if (fontDpi_ == d) return;
+    font_ = createFont(font(), d);
+    fontDpi_ = d;
+    // Before the window is shown there is nothing to redraw.
+    SendMessageA(handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), attached_);
+    fontChanged();
 }
 
 void Control::paintBackdrop(HDC dc) const {

@@ -73,8 +73,10 @@ public:
 
 protected:
     Control(Form& form, Panel* parent, const Placement& placement, std::optional<Font> font);
-    // Called by the concrete control once its window exists.
+    // Called by the concrete control once its window exists: font, size and place, on top of
+    // the earlier siblings and shown, in one step.
     void attach();
+    DWORD creationStyle(DWORD style) const override;
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     HWND parentHandle() const;
     Panel* parent() const { return parent_; }
@@ -84,9 +86,15 @@ protected:
     bool hot() const { return hot_; }
     // Called after the font or dpi changed, for controls that size themselves.
     virtual void fontChanged() {}
+    // Moves the window to its bounds at the form's dpi, unless it is there already; before the
+    // control is attached only its bounds change.
     void placeWindow();
 
 private:
+    // Makes the font again when the dpi or the choice changed.
+    void updateFont();
+    void placeWindow(bool onTop);
+
     Form& form_;
     Panel* parent_;
     Bounds bounds_;
@@ -94,6 +102,8 @@ private:
     std::optional<Font> fontChoice_;
     UniqueFont font_;
     int fontDpi_ = 0;
+    RECT placed_{};   // where the window was last put, in pixels
+    bool attached_ = false;
     bool hot_ = false;
     bool initiallyVisible_;
     bool initialTabStop_;

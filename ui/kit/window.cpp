@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "formats/error.h"
 #include "ui/kit/error_box.h"
@@ -10,8 +12,36 @@
 namespace vantrim::kit {
 namespace {
 
-constexpr const char* kObjectProperty = "VantrimWindow";
 constexpr UINT_PTR kSubclassId = 1;
+
+// The layer's windows by handle, kept in the process: looking a window up happens for every
+// message, and a window property would cost a trip to the window manager each time (Wine's
+// server, for one, is asked twice per lookup).
+class WindowRegistry {
+public:
+    void add(HWND hwnd, Window* window) {
+        const std::lock_guard lock(mutex_);
+        windows_[hwnd] = window;
+    }
+    void remove(HWND hwnd) {
+        const std::lock_guard lock(mutex_);
+        windows_.erase(hwnd);
+    }
+    Window* find(HWND hwnd) {
+        const std::lock_guard lock(mutex_);
+        const auto at = windows_.find(hwnd);
+        return at == windows_.end() ? nullptr : at->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<HWND, Window*> windows_;
+};
+
+WindowRegistry& registry() {
+    static WindowRegistry windows;
+    return windows;
+}
 
 HWND reflectionSource(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -44,7 +74,7 @@ Window::~Window() {
 }
 
 Window* Window::fromHandle(HWND hwnd) {
-    return hwnd ? static_cast<Window*>(GetPropA(hwnd, kObjectProperty)) : nullptr;
+    return hwnd ? registry().find(hwnd) : nullptr;
 }
 
 std::string Window::text() const {
@@ -70,25 +100,23 @@ void Window::createOwn(const char* className, DWORD exStyle, DWORD style, HWND p
         RegisterClassExA(&windowClass);
         registered.insert(className);
     }
-    CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent, nullptr, instance, this);
+    CreateWindowExA(exStyle, className, text.c_str(), creationStyle(style), 0, 0, 0, 0, parent, nullptr, instance,
+                    this);
     if (!hwnd_) throw Error("Cannot create window " + std::string(className));
 }
 
 void Window::createSystem(const char* className, DWORD exStyle, DWORD style, HWND parent, const std::string& text) {
-    const HWND hwnd = CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent, nullptr,
-                                      GetModuleHandleA(nullptr), nullptr);
+    const HWND hwnd = CreateWindowExA(exStyle, className, text.c_str(), creationStyle(style), 0, 0, 0, 0, parent,
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!hwnd) throw Error("Cannot create window " + std::string(className));
-    hwnd_.reset(hwnd);
-    SetPropA(hwnd, kObjectProperty, this);
+    bind(hwnd);
     SetWindowSubclass(hwnd, subclassProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     subclassed_ = true;
 }
 
 LRESULT CALLBACK Window::ownProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->hwnd_.reset(hwnd);
-        SetPropA(hwnd, kObjectProperty, self);
+        static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams)->bind(hwnd);
     }
     if (Window* self = fromHandle(hwnd)) return self->dispatch(message, wParam, lParam);
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -122,9 +150,14 @@ LRESULT Window::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+void Window::bind(HWND hwnd) {
+    hwnd_.reset(hwnd);
+    registry().add(hwnd, this);
+}
+
 void Window::detach() {
     const HWND hwnd = handle();
-    RemovePropA(hwnd, kObjectProperty);
+    registry().remove(hwnd);
     if (subclassed_) RemoveWindowSubclass(hwnd, subclassProcedure, kSubclassId);
     subclassed_ = false;
 }

@@ -40,6 +40,9 @@ protected:
     void createOwn(const char* className, DWORD exStyle, DWORD style, HWND parent, const std::string& text = {});
     // A system control, subclassed so that its messages reach handleMessage() too.
     void createSystem(const char* className, DWORD exStyle, DWORD style, HWND parent, const std::string& text = {});
+    // The style a window is made with, from the one its kind asks for (controls add their
+    // placement's settings, so that nothing needs changing once the window exists).
+    virtual DWORD creationStyle(DWORD style) const { return style; }
 
     virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // What the window's class does with the message.
@@ -60,6 +63,7 @@ private:
                                               UINT_PTR id, DWORD_PTR data);
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT classDefault(UINT message, WPARAM wParam, LPARAM lParam);
+    void bind(HWND hwnd);
     void detach();
 
     UniqueWindow hwnd_;
