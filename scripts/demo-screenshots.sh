@@ -23,7 +23,9 @@ for n in $(seq 181 220); do
   [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
 done
 [ -n "$display" ] || { echo "demo: no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+# A screen as large for the dpi as 1280 x 900 is at 96 dpi (1920 x 1350 at 144), as screens with
+# more dots per inch have more pixels: the log viewer alone is 1108 x 901 pixels at 144 dpi.
+Xvfb "$display" -screen 0 "$((1280 * dpi / 96))x$((900 * dpi / 96))x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 

@@ -384,8 +384,18 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_PAINT: {
         PaintScope paint(handle());
-        DoubleBuffer buffer(paint.dc(), paint.area());
-        paintFrame(buffer.dc());
+        // Only the title bar and the frame's edges show; the body covers the rest. The edges
+        // are plain lines, drawn straight; the title bar (which changes with the mouse and the
+        // activation) goes through a buffer of its own size rather than one of the whole window.
+        RECT all;
+        GetClientRect(handle(), &all);
+        const Skin::Frame& frame = currentSkin().frame;
+        frameRect(paint.dc(), all, active_ ? frame.border : frame.borderInactive, frameWidth(dpi_));
+        const RECT caption = captionRect();
+        if (RECT area; IntersectRect(&area, &paint.area(), &caption)) {
+            DoubleBuffer buffer(paint.dc(), area);
+            paintFrame(buffer.dc());
+        }
         return 0;
     }
     case WM_MOUSEMOVE:
