@@ -117,6 +117,29 @@ TEST_F(StreamingInstallTest, EntriesLargerThanTheBuffersInstallWhole) {
     EXPECT_EQ(content("data\\last.bin.bak"), "the user's own");
 }
 
+// The second pass decodes a cabinet of a few MiB in segments, from one restart point of the
+// first pass to the next, on two threads in turn: every entry still comes whole, in order, with
+// its log line, however the segments cut it.
+TEST_F(StreamingInstallTest, ACabinetOfManySegmentsInstallsWhole) {
+    package.removal = {};
+    package.entries = {entry(0, "", "first.txt", "1")};
+    for (int i = 0; i < 5; ++i)
+        package.entries.push_back(entry(0, "data", "part" + std::to_string(i) + ".bin", mixedBytes(1300000, 20 + i)));
+    ASSERT_TRUE(install()) << state.log.back();
+    std::vector<std::string> written, expected = {" File " + target("first.txt") + " written successfully."};
+    EXPECT_EQ(content("first.txt"), "1");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "data\\part" + std::to_string(i) + ".bin";
+        EXPECT_TRUE(content(name) == mixedBytes(1300000, 20 + i));
+        expected.push_back(" File " + target(name) + " written successfully.");
+    }
+    for (const std::string& line : state.log)
+        if (line.starts_with(" File ")) written.push_back(line);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(state.log.back(), " Finished successfully");
+}
+
 // Every attempt to change the package file, made whenever the run lets window messages run.
 struct ChangeAttempts {
     explicit ChangeAttempts(std::string package) : path(std::move(package)) {}
