@@ -1,11 +1,19 @@
 #include "engine/backup/ordered_work.h"
 
+#include <algorithm>
+
 namespace vantrim {
 
 unsigned WorkLimits::workerCount() const {
     if (threads > 0) return threads;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? cores : 1;
+}
+
+WorkLimits WorkLimits::besideBusyThread() const {
+    WorkLimits beside = *this;
+    if (threads == 0) beside.threads = std::max(workerCount(), 2u) - 1;
+    return beside;
 }
 
 WorkerThreads::WorkerThreads(unsigned count) {

@@ -22,6 +22,10 @@ struct WorkLimits {
     std::int64_t budget = std::int64_t{64} << 20;
 
     unsigned workerCount() const;
+    // The workers of a run whose own thread is busy all the time too (the restore writing
+    // files): one core is left to it, so that its thread, which all the others wait for, does
+    // not wait for a core. A count given is taken as it is.
+    WorkLimits besideBusyThread() const;
     // How many jobs may be handed out ahead of the one the run waits for: enough for the other
     // workers to go on with the small files after a large one while it is still being done
     // (the budget, not this count, bounds the memory they hold).

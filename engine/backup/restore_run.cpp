@@ -125,7 +125,7 @@ bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limit
     checkBackupArchive(archive, folder, limits);
     archive.seek(firstRecord);
     if (!clearTheWay(state, host, folder)) return false;
-    RecordsAhead records(archive, limits);
+    RecordsAhead records(archive, limits.besideBusyThread());
     AheadRecord record;
     std::string knownFolder;
     while (records.next(record)) restoreRecord(state, host, record, knownFolder);

@@ -3,6 +3,7 @@
 // ThreadSanitizer (scripts/tsan.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,15 @@ TEST(OrderedWork, AsManyWorkersAsAskedOrAsTheMachineHasCores) {
     EXPECT_EQ((WorkLimits{3, 1}.workerCount()), 3u);
     const unsigned cores = std::thread::hardware_concurrency();
     EXPECT_EQ(WorkLimits{}.workerCount(), cores > 0 ? cores : 1u);
+}
+
+// A run whose own thread works all the time (the restore writing files) leaves it a core: one
+// worker fewer than the machine's cores, at least one; a count given stays as it is.
+TEST(WorkLimits, ARunsBusyThreadIsLeftACore) {
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    EXPECT_EQ(WorkLimits{}.besideBusyThread().workerCount(), cores > 1 ? cores - 1 : 1u);
+    for (const unsigned given : {1u, 2u, 3u, 8u}) EXPECT_EQ(WorkLimits{given}.besideBusyThread().workerCount(), given);
+    EXPECT_EQ((WorkLimits{0, 12345}.besideBusyThread().budget), 12345);
 }
 
 } // namespace
