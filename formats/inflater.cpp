@@ -60,11 +60,16 @@ std::size_t Inflater::decode(std::uint8_t* out, std::size_t n) {
             z.avail_in = static_cast<uInt>(got);
             input_ += static_cast<std::int64_t>(got);
         }
-        const uInt room = static_cast<uInt>(std::min<std::size_t>(n - done, 1u << 30));
+        // Until a restart point is due, the decoder runs up to that mark only; then it stops at
+        // each block's end until one is kept (stopping there always would cost a return and a
+        // window update at every block).
+        const bool watching = keep_ && keep_->due(output_);
+        std::size_t want = std::min<std::size_t>(n - done, 1u << 30);
+        if (keep_ && !watching) want = static_cast<std::size_t>(std::min<std::int64_t>(want, keep_->untilDue(output_)));
+        const uInt room = static_cast<uInt>(want);
         z.next_out = out + done;
         z.avail_out = room;
-        // Stopping at each block's end lets the boundaries be kept as restart points.
-        const int result = inflate(&z, keep_ ? Z_BLOCK : Z_NO_FLUSH);
+        const int result = inflate(&z, watching ? Z_BLOCK : Z_NO_FLUSH);
         outputFull_ = z.avail_out == 0;
         done += room - z.avail_out;
         output_ += room - z.avail_out;
@@ -79,7 +84,7 @@ std::size_t Inflater::decode(std::uint8_t* out, std::size_t n) {
             throw Error(std::string("Compressed stream is possibly corrupted (") + (z.msg ? z.msg : "invalid data") + ")");
         }
         // At a block's end (bit 128), not that of the last block (bit 64).
-        if (keep_ && !ended_ && (z.data_type & 128) && !(z.data_type & 64) && keep_->due(output_)) keepPoint();
+        if (watching && !ended_ && (z.data_type & 128) && !(z.data_type & 64)) keepPoint();
     }
     return done;
 }

@@ -1,5 +1,6 @@
 #include "formats/restart_points.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantrim {
@@ -7,8 +8,10 @@ namespace vantrim {
 RestartPoints::RestartPoints(std::int64_t spacing, std::size_t limit)
     : spacing_(spacing > 0 ? spacing : 1), limit_(limit > 1 ? limit : 2) {}
 
-bool RestartPoints::due(std::int64_t output) const {
-    return output - (points_.empty() ? 0 : points_.back().output) >= spacing_;
+bool RestartPoints::due(std::int64_t output) const { return untilDue(output) == 0; }
+
+std::int64_t RestartPoints::untilDue(std::int64_t output) const {
+    return std::max<std::int64_t>(0, spacing_ - (output - (points_.empty() ? 0 : points_.back().output)));
 }
 
 void RestartPoints::add(RestartPoint point) {

@@ -30,6 +30,8 @@ public:
 
     // Whether a boundary at this many decoded bytes is kept.
     bool due(std::int64_t output) const;
+    // How many more bytes decode before a point is due at this output position (0: due now).
+    std::int64_t untilDue(std::int64_t output) const;
     void add(RestartPoint point);
 
     // In the stream's order; the stream's start, from which it can always be decoded, is not
