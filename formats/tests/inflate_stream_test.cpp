@@ -6,11 +6,13 @@
 #include "formats/fields.h"
 #include "formats/inflate_stream.h"
 #include "formats/package.h"
+#include "formats/tests/error_of.h"
 #include "formats/tests/test_streams.h"
 
 namespace vantrim {
 namespace {
 
+using testing::errorOf;
 using testing::mixedBytes;
 using testing::TrickleStream;
 
@@ -18,15 +20,6 @@ std::string deflated(const std::string& bytes) {
     MemoryStream raw(bytes), out;
     deflateWholeStream(raw, out);
     return out.text();
-}
-
-std::string errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "(no error)";
 }
 
 TEST(InflateStream, DecodesWhatInflateWholeStreamDecodesInPiecesOfAnySize) {

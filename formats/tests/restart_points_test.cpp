@@ -8,11 +8,13 @@
 #include "formats/inflater.h"
 #include "formats/memory_stream.h"
 #include "formats/restart_points.h"
+#include "formats/tests/error_of.h"
 #include "formats/tests/test_streams.h"
 
 namespace vantrim {
 namespace {
 
+using testing::errorOf;
 using testing::mixedBytes;
 
 // Raw Deflate of the pieces at the level, each piece flushed as the flush says, the last one
@@ -50,15 +52,6 @@ std::string decodedFrom(Inflater& in) {
     for (std::size_t n; (n = in.decode(reinterpret_cast<std::uint8_t*>(chunk.data()), chunk.size())) > 0;)
         got.append(chunk, 0, n);
     return got;
-}
-
-std::string errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "(no error)";
 }
 
 struct StreamCase {
