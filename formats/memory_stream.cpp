@@ -96,19 +96,7 @@ void MemoryStream::committed(std::size_t n) {
     size_ = std::max(size_, position_);
 }
 
-std::size_t MemoryStream::read(void* buffer, std::size_t n) {
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    std::size_t done = 0;
-    while (done < n) {
-        const auto span = readable();
-        if (span.empty()) break;
-        const std::size_t k = std::min(span.size(), n - done);
-        std::memcpy(out + done, span.data(), k);
-        position_ += static_cast<std::int64_t>(k);
-        done += k;
-    }
-    return done;
-}
+std::size_t MemoryStream::read(void* buffer, std::size_t n) { return readThroughReadable(buffer, n); }
 
 std::size_t MemoryStream::readAt(std::int64_t offset, void* buffer, std::size_t n) const {
     auto* out = static_cast<std::uint8_t*>(buffer);
