@@ -17,6 +17,7 @@
 #include "ui/kit/folder_chooser.h"
 #include "ui/kit/label.h"
 #include "ui/kit/message_box.h"
+#include "ui/kit/progress_bar.h"
 #include "ui/kit/save_dialog.h"
 #include "ui/kit/timer.h"
 

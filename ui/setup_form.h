@@ -20,6 +20,7 @@
 #include "ui/kit/edit.h"
 #include "ui/kit/form.h"
 #include "ui/kit/label.h"
+#include "ui/kit/progress_bar.h"
 #include "ui/kit/timer.h"
 #include "ui/taskbar_progress.h"
 

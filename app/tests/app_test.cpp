@@ -10,6 +10,7 @@
 #include "base/unique_resource.h"
 #include "formats/error.h"
 #include "ui/kit/application.h"
+#include "ui/kit/common_controls.h"
 #include "ui/kit/save_dialog.h"
 #include "ui/kit/skin_registry.h"
 #include "ui/kit/tests/window_driver.h"
@@ -139,14 +140,26 @@ TEST(Resources, TheIconTheSkinAndBothManifestsAreCarried) {
     EXPECT_NE(vista.find("{e2011457-1546-43c5-a5fe-008deee3d3f0}"), std::string::npos);   // Vista
     EXPECT_NE(vista.find("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"), std::string::npos);   // Windows 7
 
-    // The manifest the system reads brings common controls 6: only their buttons know
-    // their ideal size.
+    // The manifest the system reads brings no common controls: the program's own buttons are
+    // the plain ones, which do not know their ideal size. Within the layer's scope for the
+    // system's dialogs, the program's other manifest brings common controls 6, whose
+    // buttons do.
     kit::Application application;
-    const HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_POPUP, 0, 0, 80, 25, nullptr, nullptr, self, nullptr);
-    ASSERT_TRUE(button);
-    SIZE ideal{};
-    EXPECT_TRUE(SendMessageA(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
-    DestroyWindow(button);
+    const auto knowsIdealSize = [self] {
+        const HWND button =
+            CreateWindowExA(0, "BUTTON", "OK", WS_POPUP, 0, 0, 80, 25, nullptr, nullptr, self, nullptr);
+        EXPECT_TRUE(button);
+        SIZE ideal{};
+        const bool knows = SendMessageA(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) != 0;
+        DestroyWindow(button);
+        return knows;
+    };
+    EXPECT_FALSE(knowsIdealSize());
+    {
+        const kit::CommonControlsScope commonControls;
+        EXPECT_TRUE(knowsIdealSize());
+    }
+    EXPECT_FALSE(knowsIdealSize());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "ui/kit/application.h"
 
-#include <commctrl.h>
 #include <ole2.h>
 
 #include <cstdio>
@@ -18,8 +17,6 @@ Application* theApplication = nullptr;
 
 Application::Application() {
     becomeDpiAware();
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     theApplication = this;
 }
 

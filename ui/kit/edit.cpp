@@ -1,7 +1,5 @@
 #include "ui/kit/edit.h"
 
-#include <commctrl.h>
-
 #include "ui/kit/error_box.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/skin_painter.h"
@@ -82,31 +80,6 @@ LRESULT Memo::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return wants;
     }
     return Edit::handleMessage(message, wParam, lParam);
-}
-
-ProgressBar::ProgressBar(Panel& parent, const Args& args)
-    : Control(parent.form(), &parent, args.place, std::nullopt) {
-    createSystem(PROGRESS_CLASSA, 0, WS_CHILD, parentHandle());
-    setRange(args.min, args.max);
-    setPosition(args.position);
-    attach();
-}
-
-int ProgressBar::min() const { return static_cast<int>(SendMessageA(handle(), PBM_GETRANGE, TRUE, 0)); }
-int ProgressBar::max() const { return static_cast<int>(SendMessageA(handle(), PBM_GETRANGE, FALSE, 0)); }
-int ProgressBar::position() const { return static_cast<int>(SendMessageA(handle(), PBM_GETPOS, 0, 0)); }
-void ProgressBar::setRange(int min, int max) { SendMessageA(handle(), PBM_SETRANGE32, min, max); }
-void ProgressBar::setPosition(int position) { SendMessageA(handle(), PBM_SETPOS, position, 0); }
-
-void ProgressBar::paint(HDC dc) {
-    RECT all;
-    GetClientRect(handle(), &all);
-    paintProgressBar(dc, all, min(), max(), position(), dpi());
-}
-
-LRESULT ProgressBar::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const auto result = paintMessage(handle(), message, wParam, [this](HDC dc) { paint(dc); })) return *result;
-    return Control::handleMessage(message, wParam, lParam);
 }
 
 } // namespace vantrim::kit

@@ -42,25 +42,4 @@ protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-class ProgressBar : public Control {
-public:
-    struct Args {
-        Placement place;
-        int min = 0, max = 100, position = 0;
-    };
-    ProgressBar(Panel& parent, const Args& args);
-
-    int min() const;
-    int max() const;
-    int position() const;
-    void setRange(int min, int max);
-    void setPosition(int position);
-
-protected:
-    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    void paint(HDC dc);
-};
-
 } // namespace vantrim::kit

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "ui/kit/application.h"
+#include "ui/kit/common_controls.h"
 #include "ui/kit/modal_scope.h"
 
 namespace vantrim::kit {
@@ -21,6 +22,7 @@ void showErrorBox(const std::string& message) {
     const std::string title = Application::current() ? Application::current()->title() : std::string();
     // The system box disables only its owner; the rest of the program waits too.
     ModalScope modal(owner);
+    const CommonControlsScope commonControls;
     MessageBoxA(owner, errorBoxText(message).c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
 }
 

@@ -10,6 +10,7 @@
 
 #include "ui/kit/application.h"
 #include "ui/kit/button.h"
+#include "ui/kit/common_controls.h"
 #include "ui/kit/common_texts.h"
 #include "ui/kit/edit.h"
 #include "ui/kit/form.h"
@@ -69,6 +70,8 @@ public:
 
     FolderTree(Panel& parent, const Bounds& bounds)
         : Control(parent.form(), &parent, {.bounds = bounds, .tabStop = true}, std::nullopt) {
+        // The tree and the shell's image list for it come from common controls 6.
+        const CommonControlsScope commonControls(ICC_TREEVIEW_CLASSES);
         createSystem(WC_TREEVIEWA, 0,
                      WS_CHILD | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
                          TVS_INFOTIP,

@@ -7,6 +7,7 @@
 
 #include "formats/error.h"
 #include "ui/kit/application.h"
+#include "ui/kit/common_controls.h"
 #include "ui/kit/modal_scope.h"
 
 namespace vantrim::kit {
@@ -52,6 +53,8 @@ std::optional<std::string> SaveDialog::execute() {
     dialog.lpstrInitialDir = args_.initialFolder.empty() ? nullptr : args_.initialFolder.c_str();
     dialog.lpstrDefExt = args_.defaultExtension.empty() ? nullptr : args_.defaultExtension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    // The dialog's library, loaded within the scope, and its windows get common controls 6.
+    const CommonControlsScope commonControls;
     const GetSaveFileNameFunction show = getSaveFileName();
     ModalScope modal(dialog.hwndOwner);
     if (!show(&dialog)) return std::nullopt;

@@ -1,6 +1,6 @@
 #include "ui/kit/window.h"
 
-#include <commctrl.h>
+#include <commctrl.h>   // messages only (WM_NOTIFY's header): the library itself is not linked
 
 #include <mutex>
 #include <set>
@@ -12,30 +12,43 @@
 namespace vantrim::kit {
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
-
 // The layer's windows by handle, kept in the process: looking a window up happens for every
 // message, and a window property would cost a trip to the window manager each time (Wine's
-// server, for one, is asked twice per lookup).
+// server, for one, is asked twice per lookup). A subclassed system control also keeps its
+// class's own procedure here, for the messages the layer passes on.
 class WindowRegistry {
 public:
+    struct Entry {
+        Window* window = nullptr;
+        WNDPROC systemProcedure = nullptr;
+    };
     void add(HWND hwnd, Window* window) {
         const std::lock_guard lock(mutex_);
-        windows_[hwnd] = window;
+        windows_[hwnd].window = window;
     }
-    void remove(HWND hwnd) {
+    void setSystemProcedure(HWND hwnd, WNDPROC procedure) {
         const std::lock_guard lock(mutex_);
-        windows_.erase(hwnd);
+        windows_[hwnd].systemProcedure = procedure;
     }
-    Window* find(HWND hwnd) {
+    // The window no longer reaches its object; a system control whose procedure could not
+    // be put back keeps its entry, so that its messages still reach its class.
+    void forget(HWND hwnd, bool keepProcedure) {
+        const std::lock_guard lock(mutex_);
+        if (keepProcedure) {
+            if (const auto at = windows_.find(hwnd); at != windows_.end()) at->second.window = nullptr;
+        } else {
+            windows_.erase(hwnd);
+        }
+    }
+    Entry find(HWND hwnd) {
         const std::lock_guard lock(mutex_);
         const auto at = windows_.find(hwnd);
-        return at == windows_.end() ? nullptr : at->second;
+        return at == windows_.end() ? Entry{} : at->second;
     }
 
 private:
     std::mutex mutex_;
-    std::unordered_map<HWND, Window*> windows_;
+    std::unordered_map<HWND, Entry> windows_;
 };
 
 WindowRegistry& registry() {
@@ -74,7 +87,7 @@ Window::~Window() {
 }
 
 Window* Window::fromHandle(HWND hwnd) {
-    return hwnd ? registry().find(hwnd) : nullptr;
+    return hwnd ? registry().find(hwnd).window : nullptr;
 }
 
 std::string Window::text() const {
@@ -110,8 +123,11 @@ void Window::createSystem(const char* className, DWORD exStyle, DWORD style, HWN
                                       nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!hwnd) throw Error("Cannot create window " + std::string(className));
     bind(hwnd);
-    SetWindowSubclass(hwnd, subclassProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    subclassed_ = true;
+    // Subclassed by hand rather than through the common controls' helper: that library takes
+    // tens of milliseconds to load, and the main window needs nothing else from it.
+    systemProcedure_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProcedure)));
+    registry().setSystemProcedure(hwnd, systemProcedure_);
 }
 
 LRESULT CALLBACK Window::ownProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -122,20 +138,27 @@ LRESULT CALLBACK Window::ownProcedure(HWND hwnd, UINT message, WPARAM wParam, LP
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Window::subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR data) {
-    return reinterpret_cast<Window*>(data)->dispatch(message, wParam, lParam);
+LRESULT CALLBACK Window::subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WindowRegistry::Entry entry = registry().find(hwnd);
+    if (entry.window) return entry.window->dispatch(message, wParam, lParam);
+    // A control whose object has gone, but whose procedure someone else's subclass kept from
+    // being put back: its class handles it to the end.
+    if (message == WM_NCDESTROY) registry().forget(hwnd, false);
+    return entry.systemProcedure ? CallWindowProcA(entry.systemProcedure, hwnd, message, wParam, lParam)
+                                 : DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 LRESULT Window::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCDESTROY) {
         const HWND hwnd = handle();
-        const bool subclassed = subclassed_;
+        const WNDPROC systemProcedure = systemProcedure_;
         detach();
-        // The window is gone (its parent went, or the system ended it): forget it.
+        // The window is gone (its parent went, or the system ended it): forget it, whatever
+        // subclass lies over the layer's.
+        registry().forget(hwnd, false);
         (void)hwnd_.release();
-        return subclassed ? DefSubclassProc(hwnd, message, wParam, lParam)
-                          : DefWindowProcA(hwnd, message, wParam, lParam);
+        return systemProcedure ? CallWindowProcA(systemProcedure, hwnd, message, wParam, lParam)
+                               : DefWindowProcA(hwnd, message, wParam, lParam);
     }
     try {
         if (HWND source = reflectionSource(message, wParam, lParam)) {
@@ -157,9 +180,16 @@ void Window::bind(HWND hwnd) {
 
 void Window::detach() {
     const HWND hwnd = handle();
-    registry().remove(hwnd);
-    if (subclassed_) RemoveWindowSubclass(hwnd, subclassProcedure, kSubclassId);
-    subclassed_ = false;
+    bool keepProcedure = false;
+    if (systemProcedure_) {
+        // The class's procedure goes back unless another subclass was put on top of ours since.
+        if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC)) == subclassProcedure)
+            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemProcedure_));
+        else
+            keepProcedure = true;
+    }
+    registry().forget(hwnd, keepProcedure);
+    systemProcedure_ = nullptr;
 }
 
 LRESULT Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -184,8 +214,8 @@ LRESULT Window::defaultMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT Window::classDefault(UINT message, WPARAM wParam, LPARAM lParam) {
-    return subclassed_ ? DefSubclassProc(handle(), message, wParam, lParam)
-                       : DefWindowProcA(handle(), message, wParam, lParam);
+    return systemProcedure_ ? CallWindowProcA(systemProcedure_, handle(), message, wParam, lParam)
+                            : DefWindowProcA(handle(), message, wParam, lParam);
 }
 
 LRESULT Window::defaultWithoutDrawing(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -59,15 +59,15 @@ protected:
 
 private:
     static LRESULT CALLBACK ownProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                              UINT_PTR id, DWORD_PTR data);
+    static LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT classDefault(UINT message, WPARAM wParam, LPARAM lParam);
     void bind(HWND hwnd);
     void detach();
 
     UniqueWindow hwnd_;
-    bool subclassed_ = false;
+    // A system control's class procedure, which the layer's own replaced.
+    WNDPROC systemProcedure_ = nullptr;
     bool paintOnlyInSkin_ = false;
     int drawingHeld_ = 0;
 };
