@@ -71,7 +71,6 @@ int pump(Stream& destination, z_stream& z, Buffers& buffers, Step step) {
 }
 
 void endInflate(z_stream* z) { inflateEnd(z); }
-void endDeflate(z_stream* z) { deflateEnd(z); }
 
 } // namespace
 
@@ -97,21 +96,42 @@ void inflateWholeStream(Stream& source, Stream& destination) {
     }
 }
 
-void deflateWholeStream(Stream& source, Stream& destination) {
+struct Deflater::State {
     z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, kRawDeflate, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error("Out of memory");
-    UniqueResource<z_stream*, endDeflate> guard(&z);
     Buffers buffers;
+    bool begun = false;
+
+    ~State() {
+        if (begun) deflateEnd(&z);
+    }
+};
+
+Deflater::Deflater() : state_(std::make_unique<State>()) {
+    if (deflateInit2(&state_->z, kLevel, Z_DEFLATED, kRawDeflate, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Error("Out of memory");
+    state_->begun = true;
+}
+
+Deflater::~Deflater() = default;
+
+void Deflater::deflateWhole(Stream& source, Stream& destination) {
+    z_stream& z = state_->z;
+    // Whatever the last stream left (its end, or a stream given up halfway), the encoder starts
+    // as a new one would.
+    deflateReset(&z);
+    z.next_in = nullptr;
+    z.avail_in = 0;
     std::int64_t taken = 0;
     bool more = true;
     for (;;) {
-        if (z.avail_in == 0 && more) more = refill(source, z, buffers, taken);
+        if (z.avail_in == 0 && more) more = refill(source, z, state_->buffers, taken);
         const int flush = more ? Z_NO_FLUSH : Z_FINISH;
-        const int result = pump(destination, z, buffers, [&] { return deflate(&z, flush); });
+        const int result = pump(destination, z, state_->buffers, [&] { return deflate(&z, flush); });
         if (result == Z_STREAM_END) return;
         if (result == Z_STREAM_ERROR) throw Error("Compression failed");
     }
 }
+
+void deflateWholeStream(Stream& source, Stream& destination) { Deflater().deflateWhole(source, destination); }
 
 } // namespace vantrim

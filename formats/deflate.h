@@ -1,6 +1,8 @@
 #pragma once
 // Whole-stream compression in the raw Deflate format (RFC 1951: no zlib or gzip wrapper, no
 // length prefix, no checksum, 32 KiB window).
+#include <memory>
+
 #include "formats/stream.h"
 
 namespace vantrim {
@@ -14,5 +16,23 @@ void inflateWholeStream(Stream& source, Stream& destination);
 // Encodes every byte from the source's position to its end as one compressed stream at the
 // destination's position. An empty source gives a valid stream of zero bytes.
 void deflateWholeStream(Stream& source, Stream& destination);
+
+// The same encoder kept for many streams, one after the other: its state and its working
+// buffers are made once, so that a run over thousands of files does not take fresh memory
+// from the system for each one. Each stream is the one deflateWholeStream gives, whatever
+// came before it (a stream given up halfway included).
+class Deflater {
+public:
+    Deflater();
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void deflateWhole(Stream& source, Stream& destination);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace vantrim

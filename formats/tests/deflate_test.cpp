@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/tests/test_streams.h"
@@ -96,6 +99,76 @@ TEST(Deflate, OutputIsRawDeflateThatZlibReads) {
     out.resize(z.total_out);
     inflateEnd(&z);
     EXPECT_EQ(out, data);
+}
+
+// zlib's own one-shot raw Deflate at the backup's settings (level 5, 32 KiB window, memory level 8).
+std::string zlibDeflated(const std::string& data) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 5, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A source that raises after a number of bytes, as a worker's source does when its run stops.
+class GivingUpSource final : public Stream {
+public:
+    GivingUpSource(std::string bytes, std::size_t giveUpAt) : bytes_(std::move(bytes)), giveUpAt_(giveUpAt) {}
+    std::size_t read(void* buffer, std::size_t n) override {
+        if (position_ >= giveUpAt_) throw Error("Stopped");
+        const std::size_t k = std::min({n, giveUpAt_ - position_, bytes_.size() - position_});
+        std::memcpy(buffer, bytes_.data() + position_, k);
+        position_ += k;
+        return k;
+    }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    std::int64_t position() const override { return static_cast<std::int64_t>(position_); }
+    void seek(std::int64_t position) override { position_ = static_cast<std::size_t>(position); }
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+private:
+    std::string bytes_;
+    std::size_t giveUpAt_;
+    std::size_t position_ = 0;
+};
+
+TEST(Deflate, AKeptDeflaterGivesEachStreamWhatZlibGivesIt) {
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"text and noise", testing::mixedBytes(300000, 7)},
+        {"empty after a long stream", ""},
+        {"one byte", "z"},
+        {"long run", std::string(700000, 'r')},
+        {"text and noise again", testing::mixedBytes(90000, 3)},
+    };
+    Deflater deflater;
+    for (const auto& c : cases) {
+        MemoryStream source(c.data), out;
+        deflater.deflateWhole(source, out);
+        EXPECT_EQ(out.text(), zlibDeflated(c.data)) << c.name;
+
+        // The same through streams that offer no memory.
+        TrickleStream slowSource(c.data, 5000), slowOut;
+        deflater.deflateWhole(slowSource, slowOut);
+        EXPECT_EQ(slowOut.bytes(), zlibDeflated(c.data)) << c.name << ", slow streams";
+    }
+
+    // A stream given up halfway leaves nothing behind for the next one.
+    const std::string first = testing::mixedBytes(400000, 11), second = testing::mixedBytes(120000, 12);
+    GivingUpSource givingUp(first, 300000);
+    MemoryStream discarded;
+    EXPECT_THROW(deflater.deflateWhole(givingUp, discarded), Error);
+    MemoryStream source(second), out;
+    deflater.deflateWhole(source, out);
+    EXPECT_EQ(out.text(), zlibDeflated(second));
 }
 
 TEST(Deflate, InflateStopsAtTheFinalBlockAndLeavesWhatFollows) {
