@@ -9,9 +9,13 @@
 namespace vantrim {
 
 void writeBackupRecordHeader(Stream& archive, const BackupRecordHeader& header) {
-    writeString(archive, header.name);
-    writeU32(archive, header.stamp);
-    writeU32(archive, header.compressedSize);
+    // The fields in one write: a file on Windows takes each write as a call to the system.
+    MemoryStream fields;
+    fields.reserve(static_cast<std::int64_t>(header.name.size()) + 12);
+    writeString(fields, header.name);
+    writeU32(fields, header.stamp);
+    writeU32(fields, header.compressedSize);
+    writeWholeStream(archive, fields);
 }
 
 BackupRecordHeader readBackupRecordHeader(Stream& archive) {

@@ -18,6 +18,7 @@ struct BackupRecordHeader {
     std::uint32_t compressedSize = 0;
 };
 
+// The record's fields, in one write to the archive.
 void writeBackupRecordHeader(Stream& archive, const BackupRecordHeader& header);
 BackupRecordHeader readBackupRecordHeader(Stream& archive);
 // Copies the record's N compressed bytes into the buffer (emptied first) and rewinds it. The

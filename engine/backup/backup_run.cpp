@@ -26,35 +26,103 @@ constexpr const char* kBackupDone =
     "Backup operation completed. Do you wish to view the log generated during backup?";
 constexpr const char* kBackupStatusPrefix = "Backup in progress -";
 constexpr std::int64_t kKilobyte = 1024;
+constexpr std::int64_t kFlushStep = std::int64_t{16} << 20;
 
 // One file as a worker prepares it: its stamp, its length and its Deflate stream.
 struct PackedFile {
     std::uint32_t stamp = kNoStamp;
     std::int64_t length = 0;
     std::unique_ptr<MemoryStream> compressed;
+    // The file, still open: under Wine a closing is a call to its server, which the writing
+    // thread makes while it waits anyway.
+    std::unique_ptr<FileStream> file;
 };
 
-PackedFile pack(const std::string& path, BufferShelf& shelf, const std::atomic<bool>& stopping) {
+// The working memory that the workers use again from file to file: the buffers of the
+// compressed streams and the encoders.
+struct PackingMemory {
+    explicit PackingMemory(const WorkLimits& limits)
+        : buffers(limits.buffersKept()), deflaters(limits.workerCount()) {}
+    BufferShelf buffers;
+    Shelf<Deflater> deflaters;
+};
+
+PackedFile pack(const std::string& path, PackingMemory& memory, const std::atomic<bool>& stopping) {
     PackedFile packed;
     // One opening for the stamp and the bytes: under Wine each opening and closing is a call
     // to its server, which all threads share.
-    FileStream file(path, OpenMode::Read);
+    packed.file = std::make_unique<FileStream>(path, OpenMode::Read);
+    FileStream& file = *packed.file;
     packed.stamp = peekFileStamp(file);
     packed.length = file.size();
     if (packed.length > 0) {
-        packed.compressed = shelf.lend();
+        packed.compressed = memory.buffers.lend();
         StoppableSource source(file, stopping);
-        deflateWholeStream(source, *packed.compressed);
+        std::unique_ptr<Deflater> deflater = memory.deflaters.lend();
+        deflater->deflateWhole(source, *packed.compressed);
+        memory.deflaters.giveBack(std::move(deflater));
     }
     return packed;
 }
 
-// The workers read and deflate the files ahead of this thread, which writes the records in
-// the order of the list, each error at its own file: an archive, lines and messages as one
-// thread makes them. The files waiting to be written hold at most the budget by their listed
-// lengths (a larger file is deflated alone); what the workers did beyond an error is dropped.
-void writeArchive(InstallState& state, Host& host, const std::string& folder, const std::vector<std::string>& paths,
-                  const std::vector<std::int64_t>& sizes, ReplaceSteps& steps, const WorkLimits& limits) {
+// The files of the folder as the listing finds them, read and deflated by the workers ahead
+// of the thread that takes them, from the first one found on: the workers begin while the
+// folder is still being listed. The files handed out and not taken yet hold at most the
+// budget by their listed lengths (a larger file is deflated alone).
+class FilesAhead {
+public:
+    explicit FilesAhead(const WorkLimits& limits)
+        : budget_(limits.budget), ahead_(limits.jobsAhead()), memory_(limits), work_(limits.workerCount()) {}
+
+    // The next file of the listing.
+    void add(const std::string& path, std::int64_t size) {
+        paths_.push_back(path);
+        sizes_.push_back(size);
+        handOut();
+    }
+    const std::vector<std::string>& paths() const { return paths_; }
+
+    // The next file in the listing's order, packed; raises what packing it raised.
+    PackedFile take() {
+        handOut();
+        PackedFile packed = work_.take();
+        waiting_ -= sizes_[taken_++];
+        return packed;
+    }
+    void giveBack(std::unique_ptr<MemoryStream> buffer) { memory_.buffers.giveBack(std::move(buffer)); }
+    // Whether take() would return at once.
+    bool nextReady() {
+        handOut();
+        return work_.frontReady();
+    }
+
+private:
+    void handOut() {
+        while (next_ < paths_.size() &&
+               (next_ == taken_ || (next_ - taken_ < ahead_ && waiting_ + sizes_[next_] <= budget_))) {
+            work_.submit([path = paths_[next_], &memory = memory_, &stopping = work_.stopping()] {
+                return pack(path, memory, stopping);
+            });
+            waiting_ += sizes_[next_++];
+        }
+    }
+
+    std::int64_t budget_;
+    std::size_t ahead_;
+    std::vector<std::string> paths_;
+    std::vector<std::int64_t> sizes_;
+    std::size_t next_ = 0;      // the first file not handed out
+    std::size_t taken_ = 0;     // the first file not taken
+    std::int64_t waiting_ = 0;  // listed bytes of the files handed out and not taken
+    PackingMemory memory_;
+    OrderedWork<PackedFile> work_;   // declared last, so its threads are joined first
+};
+
+// This thread writes the records in the order of the list, each error at its own file: an
+// archive, lines and messages as one thread makes them. What the workers did beyond an error
+// is dropped.
+void writeArchive(InstallState& state, Host& host, const std::string& folder, FilesAhead& files,
+                  ReplaceSteps& steps) {
     const std::string archivePath = refreshArchivePath(host);
     // The old archive stays until the new one is complete; the button is hidden meanwhile as
     // if it had been deleted.
@@ -63,32 +131,24 @@ void writeArchive(InstallState& state, Host& host, const std::string& folder, co
     ReplacingFile archive(archivePath, steps);
     Stream& out = archive.stream();
     writeString(out, folder);
-    const std::size_t ahead = limits.jobsAhead();
-    BufferShelf shelf(limits.buffersKept());
-    OrderedWork<PackedFile> work(limits.workerCount());
-    std::size_t next = 0;
-    std::int64_t waiting = 0;   // listed bytes of the files handed out and not written yet
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        while (next < paths.size() &&
-               (next == i || (next - i < ahead && waiting + sizes[next] <= limits.budget))) {
-            work.submit([&path = paths[next], &shelf, &stopping = work.stopping()] {
-                return pack(path, shelf, stopping);
-            });
-            waiting += sizes[next++];
+    std::int64_t unflushed = 0;
+    for (const std::string& path : files.paths()) {
+        // While it would wait for the workers, this thread writes what the archive holds so far
+        // to the disk: the flush before the archive is put in place then has little left.
+        if (unflushed >= kFlushStep && !files.nextReady()) {
+            archive.flushSoFar();
+            unflushed = 0;
         }
-        writeString(out, paths[i]);
-        PackedFile packed = work.take();
-        waiting -= sizes[i];
-        writeU32(out, packed.stamp);
-        if (packed.length == 0) {
-            writeU32(out, 0);
-            continue;
-        }
-        const std::int64_t compressedLength = packed.compressed->size();
-        writeU32(out, static_cast<std::uint32_t>(compressedLength));   // a memory stream stays below 2 GiB
+        PackedFile packed = files.take();
+        packed.file.reset();
+        const std::int64_t compressedLength = packed.length == 0 ? 0 : packed.compressed->size();
+        // A memory stream stays below 2 GiB.
+        writeBackupRecordHeader(out, {path, packed.stamp, static_cast<std::uint32_t>(compressedLength)});
+        if (packed.length == 0) continue;
         writeWholeStream(out, *packed.compressed);
-        shelf.giveBack(std::move(packed.compressed));
-        backupProgressLine(state, host, paths[i], packed.length, compressedLength);
+        unflushed += compressedLength;
+        files.giveBack(std::move(packed.compressed));
+        backupProgressLine(state, host, path, packed.length, compressedLength);
     }
     archive.commit();
 }
@@ -109,14 +169,13 @@ void backupRun(InstallState& state, Host& host, const std::string& folder, Repla
     {
         host.setCursor(Cursor::Hourglass);
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
-        std::vector<std::string> paths;
-        std::vector<std::int64_t> sizes;
-        enumerateFiles(folder, paths, &sizes);
-        if (!paths.empty()) {
+        FilesAhead files(limits);
+        enumerateFiles(folder, [&](const std::string& path, std::int64_t size) { files.add(path, size); });
+        if (!files.paths().empty()) {
             // Whatever the outcome, the button then shows whether an archive is there: the new
             // one, or after a failure the old one, which was kept.
             try {
-                writeArchive(state, host, folder, paths, sizes, steps, limits);
+                writeArchive(state, host, folder, files, steps);
             } catch (...) {
                 refreshArchivePath(host);
                 throw;

@@ -33,7 +33,7 @@ bool isDotEntry(const wchar_t* name) {
 
 // A folder left out would be erased for good by the next restore, so a folder that cannot be
 // listed fails the walk; only a search that finds nothing at all means an empty folder.
-void walk(const std::string& folder, std::vector<std::string>& paths, std::vector<std::int64_t>* sizes) {
+void walk(const std::string& folder, const FoundFile& found) {
     const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     if (base.size() - 1 > kLongestFolderPath) cannotList(folder, ERROR_FILENAME_EXCED_RANGE);
     // The names are listed in their wide form: the 8-bit listing would give a best fit for a
@@ -49,12 +49,10 @@ void walk(const std::string& folder, std::vector<std::string>& paths, std::vecto
         if (isDotEntry(entry.cFileName)) continue;
         const std::optional<std::string> name = exactNarrowOf(entry.cFileName);
         if (!name) throw Error(kCannotBackUpStart + base + shownNarrowOf(entry.cFileName) + kNameNotInCodePage);
-        if (!isFolder(entry)) {
-            paths.push_back(base + *name);
-            if (sizes) sizes->push_back((std::int64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow);
-        } else if (!isReparsePoint(entry)) {
-            walk(base + *name, paths, sizes);
-        }
+        if (!isFolder(entry))
+            found(base + *name, (std::int64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow);
+        else if (!isReparsePoint(entry))
+            walk(base + *name, found);
     } while (FindNextFileW(find.get(), &entry));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) cannotList(folder, error);
@@ -62,8 +60,15 @@ void walk(const std::string& folder, std::vector<std::string>& paths, std::vecto
 
 } // namespace
 
+void enumerateFiles(const std::string& folder, const FoundFile& found) {
+    if (folderExists(folder)) walk(folder, found);
+}
+
 void enumerateFiles(const std::string& folder, std::vector<std::string>& paths, std::vector<std::int64_t>* sizes) {
-    if (folderExists(folder)) walk(folder, paths, sizes);
+    enumerateFiles(folder, [&](const std::string& path, std::int64_t size) {
+        paths.push_back(path);
+        if (sizes) sizes->push_back(size);
+    });
 }
 
 } // namespace vantrim

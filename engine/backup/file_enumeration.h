@@ -2,6 +2,7 @@
 // Every file below a folder, at any depth, as full paths built by joining names to the
 // folder's text.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,10 @@ namespace vantrim {
 // With sizes, each file's length as the listing gave it is appended there too.
 void enumerateFiles(const std::string& folder, std::vector<std::string>& paths,
                     std::vector<std::int64_t>* sizes = nullptr);
+
+// The same walk, handing each file to found (its path, and its length as the listing gave it)
+// as soon as the listing reaches it, so that work on the first files can begin meanwhile.
+using FoundFile = std::function<void(const std::string& path, std::int64_t size)>;
+void enumerateFiles(const std::string& folder, const FoundFile& found);
 
 } // namespace vantrim

@@ -31,6 +31,8 @@ ReplacingFile::~ReplacingFile() {
     DeleteFileA(newPath_.c_str());
 }
 
+void ReplacingFile::flushSoFar() { FlushFileBuffers(reinterpret_cast<HANDLE>(file_->nativeHandle())); }
+
 void ReplacingFile::commit() {
     // The move is written through to the disk; without the data before it, a power cut could
     // leave the final name on blocks that were never written.

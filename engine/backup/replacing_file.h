@@ -33,6 +33,9 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     Stream& stream() { return *file_; }
+    // Writes what the file holds so far to the disk, so that the commit's flush finds less
+    // left to write. A failure here is not reported: the commit's flush decides.
+    void flushSoFar();
     // Flushes the new file to the disk, closes it and moves it over the final name, replacing
     // any file there: after a power cut the final name holds the old file or the whole new one.
     // Raises "Cannot write file "<new>" to the disk. <system text>" when the flush fails and
