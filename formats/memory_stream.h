@@ -41,6 +41,8 @@ public:
     void clear();
     // Empties the stream but keeps its memory for the next use.
     void truncate() { size_ = position_ = 0; }
+    // The bytes it can hold without taking more memory.
+    std::int64_t capacity() const;
     // A copy of every byte, whatever the position.
     std::vector<std::uint8_t> bytes() const;
     std::string text() const;
@@ -52,7 +54,6 @@ private:
         std::size_t capacity = 0;
     };
 
-    std::int64_t capacity() const;
     void addBlock(std::size_t capacity);
     void growTo(std::int64_t size);   // capacity for size bytes, gap zero-filled, size set
     std::size_t blockAt(std::int64_t offset) const;

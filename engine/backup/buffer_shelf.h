@@ -1,7 +1,8 @@
 #pragma once
 // Working memory that workers use and the run gives back, lent again for the next file or
 // record: a run over thousands of files does not take fresh memory from the system for each
-// one. Only a few items are kept, so a shelf adds little to the run's memory.
+// one (memory touched for the first time is slow to come, under Wine above all). Only a few
+// items are kept, so a shelf adds little to the run's memory.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,20 +42,43 @@ private:
     std::size_t keep_;
 };
 
-// Memory streams, kept empty and only when they held at most 1 MiB.
+// Memory streams, kept empty with their memory, as long as the streams kept hold no more than
+// a few MiB together (a stream larger than that is let go).
 class BufferShelf {
 public:
-    explicit BufferShelf(std::size_t keep) : shelf_(keep) {}
-    std::unique_ptr<MemoryStream> lend() { return shelf_.lend(); }
+    static constexpr std::int64_t kBytesKept = std::int64_t{16} << 20;
+
+    explicit BufferShelf(std::size_t keep, std::int64_t bytes = kBytesKept) : keep_(keep), bytes_(bytes) {}
+
+    // One given back if there is one, else a new one.
+    std::unique_ptr<MemoryStream> lend() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!items_.empty()) {
+                std::unique_ptr<MemoryStream> item = std::move(items_.back());
+                items_.pop_back();
+                kept_ -= item->capacity();
+                return item;
+            }
+        }
+        return std::make_unique<MemoryStream>();
+    }
     void giveBack(std::unique_ptr<MemoryStream> buffer) {
-        if (!buffer || buffer->size() > kLargestKept) return;
+        if (!buffer) return;
         buffer->truncate();
-        shelf_.giveBack(std::move(buffer));
+        const std::lock_guard lock(mutex_);
+        if (items_.size() < keep_ && kept_ + buffer->capacity() <= bytes_) {
+            kept_ += buffer->capacity();
+            items_.push_back(std::move(buffer));
+        }
     }
 
 private:
-    static constexpr std::int64_t kLargestKept = std::int64_t{1} << 20;
-    Shelf<MemoryStream> shelf_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<MemoryStream>> items_;
+    std::size_t keep_;
+    std::int64_t bytes_;
+    std::int64_t kept_ = 0;   // the capacity of the streams on the shelf
 };
 
 } // namespace vantrim

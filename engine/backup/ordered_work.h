@@ -58,31 +58,58 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Jobs whose results come back in the order the jobs went in.
+// Jobs whose results come back in the order the jobs went in. Each job runs once, on a worker
+// or, for a job that may be run there, on the thread that takes the results while it would
+// otherwise wait.
 template <typename Result>
 class OrderedWork {
 public:
     explicit OrderedWork(unsigned threads) : workers_(threads) {}
 
-    void submit(std::function<Result()> job) {
-        auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
-        results_.push_back(task->get_future());
-        workers_.post([task] { (*task)(); });
+    // helpable: the taking thread may run the job itself (keep such jobs short: meanwhile it
+    // does nothing else).
+    void submit(std::function<Result()> job, bool helpable = false) {
+        auto entry = std::make_shared<Job>(std::move(job), helpable);
+        jobs_.push_back(entry);
+        workers_.post([entry] { entry->run(); });
     }
-    // Waits for the oldest job not taken yet; raises what the job raised.
+    // Waits for the oldest job not taken yet; raises what the job raised. A helpable job that
+    // no worker has begun is run here.
     Result take() {
-        std::future<Result> next = std::move(results_.front());
-        results_.pop_front();
-        return next.get();
+        std::shared_ptr<Job> next = std::move(jobs_.front());
+        jobs_.pop_front();
+        if (next->helpable) next->run();
+        return next->result.get();
+    }
+    // Runs the helpable jobs that no worker has begun, oldest first, until the oldest job's
+    // result is ready or none is left to run.
+    void helpUntilFrontReady() {
+        for (const std::shared_ptr<Job>& job : jobs_) {
+            if (frontReady()) return;
+            if (job->helpable) job->run();
+        }
     }
     bool frontReady() const {
-        return results_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return jobs_.front()->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
-    bool empty() const { return results_.empty(); }
+    bool empty() const { return jobs_.empty(); }
     const std::atomic<bool>& stopping() const { return workers_.stopping(); }
 
 private:
-    std::deque<std::future<Result>> results_;
+    struct Job {
+        Job(std::function<Result()> job, bool helpable)
+            : task(std::move(job)), result(task.get_future()), helpable(helpable) {}
+        // By whichever thread comes first; what the job raises goes to its result.
+        void run() {
+            if (!begun.exchange(true)) task();
+        }
+        std::packaged_task<Result()> task;
+        std::future<Result> result;
+        const bool helpable;
+        std::atomic<bool> begun{false};
+    };
+
+    std::deque<std::shared_ptr<Job>> jobs_;
     WorkerThreads workers_;   // declared last, so its threads are joined first
 };
 

@@ -49,6 +49,9 @@ std::unique_ptr<MemoryStream> inflated(MemoryStream& compressed, std::int64_t li
 }
 
 constexpr std::int64_t kInMemoryShare = 16;
+// A record that the restore's thread may decode itself while it waits: a few milliseconds of
+// work at most, so that window messages still run often.
+constexpr std::uint32_t kHelpableSize = 256 * 1024;
 
 } // namespace
 
@@ -67,7 +70,7 @@ void RecordsAhead::readAhead() {
             p.record.header = readBackupRecordHeader(walk);
             const std::uint32_t size = p.record.header.compressedSize;
             if (size > 0) {
-                p.record.compressed = std::make_shared<MemoryStream>();
+                p.record.compressed = shelf_.lend();
                 offset = walk.position();
                 if (!reader_)
                     readBackupRecordData(archive_, size, *p.record.compressed);
@@ -84,7 +87,7 @@ void RecordsAhead::readAhead() {
         }
         if (!p.readError && p.record.compressed) {
             const Stream* unread = reader_ ? &archive_ : nullptr;
-            work_.submit([compressed = p.record.compressed, unread, offset, size = p.record.header.compressedSize,
+            work_.submit([compressed = p.record.compressed.get(), unread, offset, size = p.record.header.compressedSize,
                           limit = inMemoryLimit_, &shelf = shelf_, &stopping = work_.stopping()] {
                 Inflated result;
                 try {
@@ -95,7 +98,7 @@ void RecordsAhead::readAhead() {
                 }
                 result.bytes = inflated(*compressed, limit, shelf, stopping);
                 return result;
-            });
+            }, p.record.header.compressedSize <= kHelpableSize);
             p.inflating = true;
             p.held = p.record.header.compressedSize + inMemoryLimit_;
             held_ += p.held;
@@ -105,13 +108,17 @@ void RecordsAhead::readAhead() {
 }
 
 bool RecordsAhead::next(AheadRecord& record) {
-    shelf_.giveBack(std::move(record.inflated));   // the previous record is written
+    // The previous record is written.
+    shelf_.giveBack(std::move(record.inflated));
+    shelf_.giveBack(std::move(record.compressed));
     readAhead();
     if (pending_.empty()) return false;
     Pending p = std::move(pending_.front());
     pending_.pop_front();
     held_ -= p.held;
     if (p.inflating) {
+        // The restore's thread decodes small records itself while it would wait for a worker.
+        work_.helpUntilFrontReady();
         Inflated result = work_.take();
         if (result.unread) throw Error(kStreamReadError);
         p.record.inflated = std::move(result.bytes);

@@ -18,7 +18,7 @@ namespace vantrim {
 struct AheadRecord {
     BackupRecordHeader header;
     // The record's Deflate stream, at its start (none for an empty file).
-    std::shared_ptr<MemoryStream> compressed;
+    std::unique_ptr<MemoryStream> compressed;
     // The restored bytes when a worker inflated them; none for a record too large to be held
     // in memory or one whose data would not inflate: the restore inflates those itself, as
     // it would on one thread, with the same outcome.
@@ -34,7 +34,8 @@ public:
     RecordsAhead(Stream& archive, const WorkLimits& limits);
 
     // The next record in archive order; false at the end. A record that could not be read
-    // raises its read error when its turn comes, after every record before it.
+    // raises its read error when its turn comes, after every record before it. The memory of
+    // the record that the call replaces is used again for the records after it.
     bool next(AheadRecord& record);
 
 private:
@@ -59,8 +60,10 @@ private:
     std::size_t ahead_;
     std::int64_t held_ = 0;
     bool readFailed_ = false;
-    std::deque<Pending> pending_;
     BufferShelf shelf_;
+    // A record's data is held here until its result is taken: the workers, declared last, are
+    // joined before it goes, on every path out of the restore.
+    std::deque<Pending> pending_;
     OrderedWork<Inflated> work_;
 };
 

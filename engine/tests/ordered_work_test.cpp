@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/backup/buffer_shelf.h"
 #include "engine/backup/ordered_work.h"
 #include "formats/deflate.h"
 #include "formats/memory_stream.h"
@@ -78,6 +79,83 @@ TEST(OrderedWork, AsManyWorkersAsAskedOrAsTheMachineHasCores) {
     EXPECT_EQ((WorkLimits{3, 1}.workerCount()), 3u);
     const unsigned cores = std::thread::hardware_concurrency();
     EXPECT_EQ(WorkLimits{}.workerCount(), cores > 0 ? cores : 1u);
+}
+
+// The taking thread runs the helpable jobs that no worker has begun while it waits for the
+// oldest one: every job runs once, on one thread, and the results still come back in order.
+TEST(OrderedWork, TheTakingThreadRunsHelpableJobsWhileItWaits) {
+    const std::thread::id taker = std::this_thread::get_id();
+    std::atomic<bool> release{false};
+    std::atomic<int> runs[8] = {};
+    std::thread::id ranOn[8];
+    {
+        OrderedWork<int> work(1);
+        // The one worker holds the first job until the taking thread has run the others.
+        work.submit([&] {
+            while (!release) std::this_thread::yield();
+            ++runs[0];
+            ranOn[0] = std::this_thread::get_id();
+            return 0;
+        });
+        for (int n = 1; n < 8; ++n)
+            work.submit(
+                [&, n] {
+                    ++runs[n];
+                    ranOn[n] = std::this_thread::get_id();
+                    if (n == 7) release = true;
+                    return n * 10;
+                },
+                n % 2 == 1 || n == 7);   // 1, 3, 5 and 7 may be run by the taking thread
+        work.helpUntilFrontReady();
+        for (int n = 0; n < 8; ++n) EXPECT_EQ(work.take(), n * 10) << n;
+        EXPECT_TRUE(work.empty());
+    }
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(runs[n], 1) << n;
+    EXPECT_NE(ranOn[0], taker);
+    for (const int n : {1, 3, 5, 7}) EXPECT_EQ(ranOn[n], taker) << n;
+    for (const int n : {2, 4, 6}) EXPECT_NE(ranOn[n], taker) << n;
+}
+
+TEST(OrderedWork, AJobRunsOnceWhoeverComesFirst) {
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::atomic<int> runs[200] = {};
+        OrderedWork<int> work(threads);
+        for (int n = 0; n < 200; ++n)
+            work.submit([&, n] { return ++runs[n] * 1000 + n; }, true);
+        for (int n = 0; n < 200; ++n) {
+            if (n % 3 == 0) work.helpUntilFrontReady();
+            ASSERT_EQ(work.take(), 1000 + n) << n;
+        }
+        for (int n = 0; n < 200; ++n) EXPECT_EQ(runs[n], 1) << n;
+    }
+}
+
+// The memory lent again: a buffer given back comes back empty with its memory, as long as the
+// buffers kept stay within the count and the bytes given.
+TEST(BufferShelf, KeepsBuffersWithinItsCountAndBytes) {
+    BufferShelf shelf(2, 300000);
+    auto a = shelf.lend(), b = shelf.lend(), c = shelf.lend();
+    const std::string kilobytes(100000, 'k');
+    for (auto* buffer : {a.get(), b.get(), c.get()}) buffer->write(kilobytes.data(), kilobytes.size());
+    MemoryStream* first = a.get();
+    MemoryStream* second = b.get();
+    shelf.giveBack(std::move(a));
+    shelf.giveBack(std::move(b));
+    shelf.giveBack(std::move(c));   // a third is not kept
+    auto again = shelf.lend();
+    EXPECT_EQ(again.get(), second);   // the last one given back comes first
+    EXPECT_EQ(again->size(), 0);
+    EXPECT_GE(again->capacity(), 100000);
+    EXPECT_EQ(shelf.lend().get(), first);
+
+    // A buffer whose memory would take the shelf past its bytes is let go.
+    auto large = std::make_unique<MemoryStream>();
+    const std::string more(400000, 'm');
+    large->write(more.data(), more.size());
+    shelf.giveBack(std::move(large));
+    auto fresh = shelf.lend();
+    EXPECT_EQ(fresh->capacity(), 0);
 }
 
 // A run whose own thread works all the time (the restore writing files) leaves it a core: one
