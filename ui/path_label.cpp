@@ -49,7 +49,8 @@ PathLabel::PathLabel(kit::Panel& parent, const Args& args)
 }
 
 void PathLabel::fitText() {
-    kit::WindowDc screen(handle());
+    // Measured on a memory DC: the font carries the dpi.
+    const kit::UniqueMemoryDc screen(CreateCompatibleDC(nullptr));
     kit::SelectScope font(screen.get(), fontHandle());
     const int width = kit::scale(lineWidth_, dpi());
     lines_ = wrapPath(text(), [&](std::string_view rest) {

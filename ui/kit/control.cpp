@@ -129,6 +129,12 @@ void Control::paintBackdrop(HDC dc) const {
     }
 }
 
+bool Control::hasNonClientArea() const {
+    constexpr LONG_PTR kFrames = WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_HSCROLL | WS_VSCROLL;
+    constexpr LONG_PTR kEdges = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME;
+    return (GetWindowLongPtrA(handle(), GWL_STYLE) & kFrames) || (GetWindowLongPtrA(handle(), GWL_EXSTYLE) & kEdges);
+}
+
 LRESULT Control::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto at = [&] { return std::pair{unscale(GET_X_LPARAM(lParam), dpi()), unscale(GET_Y_LPARAM(lParam), dpi())}; };
     switch (message) {
@@ -169,6 +175,12 @@ LRESULT Control::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETCURSOR:
         if (Application::showBusyCursor()) return TRUE;
+        break;
+    case WM_NCPAINT:
+        // Nothing to draw outside the client area, so the system is not asked for the
+        // window's DC (each costs a trip to the window manager, for every control as a
+        // form first shows).
+        if (!hasNonClientArea()) return 0;
         break;
     }
     return Window::handleMessage(message, wParam, lParam);

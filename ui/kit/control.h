@@ -94,6 +94,8 @@ private:
     // Makes the font again when the dpi or the choice changed.
     void updateFont();
     void placeWindow(bool onTop);
+    // A border, an edge or a scroll bar outside the client area.
+    bool hasNonClientArea() const;
 
     Form& form_;
     Panel* parent_;

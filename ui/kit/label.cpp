@@ -32,7 +32,9 @@ void Label::fontChanged() { fitText(); }
 
 void Label::fitText() {
     if (!autoSize_) return;
-    WindowDc screen(handle());
+    // Measured on a memory DC: the font carries the dpi, and a window's DC would cost a trip
+    // to the window manager for every label of a form.
+    const UniqueMemoryDc screen(CreateCompatibleDC(nullptr));
     SelectScope font(screen.get(), fontHandle());
     const std::string text = this->text();
     RECT area{0, 0, wrapWidth_ > 0 ? scale(wrapWidth_, dpi()) : 0, 0};
