@@ -72,7 +72,7 @@ PackedFile pack(const std::string& path, PackingMemory& memory, const std::atomi
 class FilesAhead {
 public:
     explicit FilesAhead(const WorkLimits& limits)
-        : budget_(limits.budget), ahead_(limits.jobsAhead()), memory_(limits), work_(limits.workerCount()) {}
+        : budget_(limits.budget), ahead_(limits.filesAhead()), memory_(limits), work_(limits.workerCount()) {}
 
     // The next file of the listing.
     void add(const std::string& path, std::int64_t size) {

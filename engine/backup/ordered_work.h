@@ -28,9 +28,12 @@ struct WorkLimits {
     WorkLimits besideBusyThread() const;
     // How many jobs may be handed out ahead of the one the run waits for: enough for the other
     // workers to go on with the small files after a large one while it is still being done
-    // (jobs are handed out only as the run takes results, so while it waits for the large one
-    // the others have only these; the budget, not this count, bounds the memory they hold).
-    std::size_t jobsAhead() const { return 256 * std::size_t{workerCount()} + 4; }
+    // (the budget, not this count, bounds the memory they hold).
+    std::size_t jobsAhead() const { return 32 * std::size_t{workerCount()} + 4; }
+    // The same for the backup, which hands out files only as it takes results: while it waits
+    // for a large file the other workers have only these, so it hands out more. (The check and
+    // the restore hand out records as they walk the archive, up to the budget.)
+    std::size_t filesAhead() const { return 256 * std::size_t{workerCount()} + 4; }
     // How many working buffers a run keeps for reuse between jobs.
     std::size_t buffersKept() const { return 4 * std::size_t{workerCount()} + 4; }
 };
