@@ -3,11 +3,19 @@
 // own into a few buffers each, while the reader takes the bytes of those already filled, so
 // that the decoding and what the reader does with the bytes (writing them to files) overlap.
 //
-// With restart points of the stream (see restart_points.h), it is decoded in segments, from one
-// point to the next, each thread taking the segments in turn, so that two threads decode twice
-// as fast as one; without them, one thread decodes it from its start. Either way the reader
-// sees the bytes, positions and size of the inflate stream itself, in order, and its errors
-// once it has taken the bytes decoded before them. Forward only, as the inflate stream.
+// It is decoded in segments, each thread taking the segments in turn, so that two threads
+// decode about twice as fast as one. The segments run
+// - between restart points kept by an earlier decoding (see restart_points.h);
+// - or, on a first decoding, between the encoder's sync points (see sync_marker.h): a thread
+//   starts its segment at the first marker after a mark in the compressed bytes, without the
+//   bytes before it, and that start is taken only once the segment before has ended there on a
+//   block boundary; a segment whose start is not taken, or that fails, is decoded again from
+//   the end of the one before, as a decoder from the stream's start would go on. A stream
+//   without sync points is thus decoded by one thread from its start, as one segment;
+// - or, with neither, as one segment on one thread.
+// Either way the reader sees the bytes, positions and size of the inflate stream itself, in
+// order, and its errors once it has taken the bytes decoded before them. Forward only, as the
+// inflate stream.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,14 +33,22 @@ namespace vantrim {
 
 class DecodeAheadStream final : public Stream {
 public:
+    using OpenSource = std::function<std::unique_ptr<Stream>()>;
+
     // Decodes from the source's position on, on one thread. The source belongs to that thread
     // until this stream is gone.
     explicit DecodeAheadStream(Stream& source);
     // Decodes the stream in segments between the points, on `threads` threads; each thread
     // opens a source of its own that stands at the stream's start. The points must stay as
     // they are until this stream is gone.
-    DecodeAheadStream(const std::function<std::unique_ptr<Stream>()>& openSource, const RestartPoints& points,
-                      int threads = 2);
+    DecodeAheadStream(const OpenSource& openSource, const RestartPoints& points, int threads = 2);
+    // Decodes the stream from its start in segments between its sync points, on `threads`
+    // threads, each with a source of its own as above; keeps restart points in `keep`, when
+    // given, at the segments' starts. A segment starts at the first marker after each multiple
+    // of `segmentSpan` compressed bytes.
+    static constexpr std::int64_t kSegmentSpan = 512 * 1024;
+    DecodeAheadStream(const OpenSource& openSource, RestartPoints* keep, int threads = 2,
+                      std::int64_t segmentSpan = kSegmentSpan);
     ~DecodeAheadStream() override;
 
     std::size_t read(void* buffer, std::size_t n) override;
@@ -41,12 +57,20 @@ public:
     void seek(std::int64_t position) override;
     std::int64_t size() const override;
     std::span<const std::uint8_t> readable() override;
+    // Decodes and drops everything up to the stream's end; size() is exact from then on.
+    void finish();
 
 private:
     struct Buffer {
         std::unique_ptr<std::uint8_t[]> data;
         std::size_t size = 0;
         bool endsSegment = false;
+        // Between sync points: on a segment's first buffer, the compressed offset where it
+        // starts; on its last, the one where it ends (-1: at the stream's end) and the window
+        // there as its decoder has it.
+        std::int64_t start = -1;
+        std::int64_t end = -1;
+        std::vector<std::uint8_t> window;
     };
     // One decoding thread with its buffers: it decodes segment `first`, then every
     // threads-th segment after it.
@@ -54,32 +78,61 @@ private:
         std::vector<Buffer> buffers;
         std::deque<int> filled, free;
         bool done = false;   // has filled its last buffer, or failed
+        // Between sync points: the segment it decodes and the compressed offset where it starts.
+        std::size_t segment = SIZE_MAX;
+        std::int64_t start = -1;
         std::exception_ptr failure;
         std::thread thread;
     };
 
     void addWorker(std::size_t buffers);
+    void startWorkers(std::size_t count, std::size_t inputChunk);
+    void stopWorkers();
     void decode(Worker& worker, std::size_t first, Stream& source, std::size_t inputChunk);
+    void decodeSynced(Worker& worker, std::size_t first, Stream& source, std::size_t inputChunk);
+    // Hands a filled buffer to the reader.
+    void handOver(Worker& worker, int index);
     // A free buffer of the worker, or -1 when the stream is going.
     int freeBuffer(Worker& worker);
     // Hands the buffer taken back and waits for the next filled one; false at the end.
     bool next() const;
+    // Between sync points: whether the reader takes the segment whose first buffer this is.
+    bool takesSegment(const Buffer& first) const;
+    // Between sync points: takes the end of the segment just read.
+    void endSegment(const Buffer& last) const;
+    // Between sync points: decodes again from the end of the segment before the one being
+    // read, dropping what the reader has taken of it.
+    void decodeAgain(std::unique_lock<std::mutex>& lock) const;
     std::size_t left() const { return current_ < 0 ? 0 : reading().buffers[current_].size - offset_; }
     Worker& reading() const { return *workers_[segment_ % workers_.size()]; }
 
     const std::vector<RestartPoint>* points_ = nullptr;
     std::size_t segments_ = 1;
     std::vector<std::unique_ptr<Stream>> sources_;   // the sources opened for the segments
-    std::vector<std::unique_ptr<Worker>> workers_;
+    mutable std::vector<std::unique_ptr<Worker>> workers_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    bool stopping_ = false;
+    mutable bool stopping_ = false;
     mutable std::size_t segment_ = 0;   // the segment being read
     mutable int current_ = -1;          // the buffer being read, of the segment's worker
     mutable std::size_t offset_ = 0;
     mutable bool atEnd_ = false;        // the reader has taken every byte
     std::int64_t position_ = 0;
     mutable std::int64_t taken_ = 0;    // bytes of the buffers handed to the reader
+
+    // Between sync points: the place the decoding (re)starts from, with the decoded bytes there
+    // that the reader already took; the segment being read and where it must start; what the
+    // reader took before it and the window there.
+    bool synced_ = false;
+    std::int64_t segmentSpan_ = kSegmentSpan;
+    RestartPoints* keep_ = nullptr;
+    std::int64_t streamStart_ = 0;   // in the sources
+    mutable RestartPoint runStart_;
+    mutable RestartPoints runPoints_;   // kept by the run's first segment, which decodes from a known place
+    mutable std::int64_t runSkip_ = 0;
+    mutable std::int64_t segmentStart_ = 0;
+    mutable std::int64_t segmentOutput_ = 0;
+    mutable std::vector<std::uint8_t> window_;
 };
 
 } // namespace vantrim

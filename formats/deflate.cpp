@@ -37,18 +37,19 @@ Error corrupted(const char* reason) {
     return Error(std::string("Compressed stream is possibly corrupted (") + reason + ")");
 }
 
-// Points zlib's input at the next bytes of the source: in place when the source holds them in
-// memory, else through the buffer. Returns false at the source's end.
-bool refill(Stream& source, z_stream& z, Buffers& buffers, std::int64_t& taken) {
+// Points zlib's input at the next bytes of the source, at most `most` of them: in place when
+// the source holds them in memory, else through the buffer. Returns false at the source's end.
+bool refill(Stream& source, z_stream& z, Buffers& buffers, std::int64_t& taken, std::size_t most = kChunk) {
+    most = std::min(most, kChunk);
     const auto span = source.readable();
     if (!span.empty()) {
         z.next_in = const_cast<Bytef*>(span.data());
-        z.avail_in = static_cast<uInt>(std::min(span.size(), kChunk));
+        z.avail_in = static_cast<uInt>(std::min(span.size(), most));
         taken = z.avail_in;
         source.seek(source.position() + taken);   // consumed now; unused bytes are given back
         return true;
     }
-    taken = static_cast<std::int64_t>(source.read(buffers.in(), kChunk));
+    taken = static_cast<std::int64_t>(source.read(buffers.in(), most));
     z.next_in = buffers.in();
     z.avail_in = static_cast<uInt>(taken);
     return taken > 0;
@@ -114,7 +115,7 @@ Deflater::Deflater() : state_(std::make_unique<State>()) {
 
 Deflater::~Deflater() = default;
 
-void Deflater::deflateWhole(Stream& source, Stream& destination) {
+void Deflater::deflateWhole(Stream& source, Stream& destination, std::int64_t syncSpacing) {
     z_stream& z = state_->z;
     // Whatever the last stream left (its end, or a stream given up halfway), the encoder starts
     // as a new one would.
@@ -122,16 +123,26 @@ void Deflater::deflateWhole(Stream& source, Stream& destination) {
     z.next_in = nullptr;
     z.avail_in = 0;
     std::int64_t taken = 0;
+    std::int64_t untilSync = syncSpacing > 0 ? syncSpacing : INT64_MAX;
     bool more = true;
     for (;;) {
-        if (z.avail_in == 0 && more) more = refill(source, z, state_->buffers, taken);
-        const int flush = more ? Z_NO_FLUSH : Z_FINISH;
+        if (z.avail_in == 0 && more && untilSync > 0) {
+            more = refill(source, z, state_->buffers, taken,
+                          static_cast<std::size_t>(std::min<std::int64_t>(untilSync, kChunk)));
+            untilSync -= taken;
+        }
+        // A full flush once the spacing's bytes are all in, repeated until it is all out.
+        const bool sync = more && untilSync == 0 && z.avail_in == 0;
+        const int flush = !more ? Z_FINISH : sync ? Z_FULL_FLUSH : Z_NO_FLUSH;
         const int result = pump(destination, z, state_->buffers, [&] { return deflate(&z, flush); });
         if (result == Z_STREAM_END) return;
         if (result == Z_STREAM_ERROR) throw Error("Compression failed");
+        if (sync && z.avail_out != 0) untilSync = syncSpacing;
     }
 }
 
-void deflateWholeStream(Stream& source, Stream& destination) { Deflater().deflateWhole(source, destination); }
+void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSpacing) {
+    Deflater().deflateWhole(source, destination, syncSpacing);
+}
 
 } // namespace vantrim

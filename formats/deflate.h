@@ -14,8 +14,10 @@ namespace vantrim {
 void inflateWholeStream(Stream& source, Stream& destination);
 
 // Encodes every byte from the source's position to its end as one compressed stream at the
-// destination's position. An empty source gives a valid stream of zero bytes.
-void deflateWholeStream(Stream& source, Stream& destination);
+// destination's position. An empty source gives a valid stream of zero bytes. With a sync
+// spacing, the encoder leaves a sync point (see sync_marker.h) after every that many bytes of
+// the source, so that a reader can decode the stream in pieces side by side.
+void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSpacing = 0);
 
 // The same encoder kept for many streams, one after the other: its state and its working
 // buffers are made once, so that a run over thousands of files does not take fresh memory
@@ -28,7 +30,7 @@ public:
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    void deflateWhole(Stream& source, Stream& destination);
+    void deflateWhole(Stream& source, Stream& destination, std::int64_t syncSpacing = 0);
 
 private:
     struct State;

@@ -30,9 +30,22 @@ Inflater::Inflater(Stream& source, RestartPoints* keep, std::size_t inputChunk)
     : source_(source), state_(std::make_unique<State>(inputChunk)), keep_(keep), inputChunk_(inputChunk) {}
 
 Inflater::Inflater(Stream& source, std::int64_t streamStart, const RestartPoint& point, std::size_t inputChunk)
-    : source_(source), state_(std::make_unique<State>(inputChunk)), inputChunk_(inputChunk), input_(point.input),
-      output_(point.output) {
+    : source_(source), state_(std::make_unique<State>(inputChunk)), inputChunk_(inputChunk) {
+    restartAt(streamStart, point);
+}
+
+void Inflater::restartAt(std::int64_t streamStart, const RestartPoint& point) {
     z_stream& z = state_->z;
+    inflateReset(&z);   // keeps the memory it has
+    z.avail_in = 0;
+    keep_ = nullptr;
+    input_ = point.input;
+    output_ = point.output;
+    limit_ = INT64_MAX;
+    held_ = 0;
+    outputFull_ = false;
+    dataType_ = 0;
+    ended_ = false;
     // The point's first bits are the last of the byte before it.
     source_.seek(streamStart + point.input - (point.bits > 0 ? 1 : 0));
     if (point.bits > 0) {
@@ -53,13 +66,18 @@ std::size_t Inflater::decode(std::uint8_t* out, std::size_t n) {
         // The source's end is the stream's only when nothing more comes out: the decoder may
         // hold the last bits of the stream when it stops at a block's end.
         bool sourceEnded = false;
-        if (z.avail_in == 0 && !outputFull_) {
-            const std::size_t got = source_.read(state_->in.get(), inputChunk_);
-            sourceEnded = got == 0;
+        std::size_t have = z.avail_in + held_;
+        if (have == 0 && !outputFull_ && input_ < limit_) {
+            have = source_.read(state_->in.get(), inputChunk_);
+            sourceEnded = have == 0;
             z.next_in = state_->in.get();
-            z.avail_in = static_cast<uInt>(got);
-            input_ += static_cast<std::int64_t>(got);
+            input_ += static_cast<std::int64_t>(have);
         }
+        // The bytes before the limit go to the decoder, the others wait behind them.
+        const std::int64_t next = input_ - static_cast<std::int64_t>(have);
+        z.avail_in = static_cast<uInt>(next >= limit_ ? 0 : std::min<std::int64_t>(static_cast<std::int64_t>(have), limit_ - next));
+        held_ = have - z.avail_in;
+        if (z.avail_in == 0 && !outputFull_ && !sourceEnded) return done;   // all taken up to the limit
         // Until a restart point is due, the decoder runs up to that mark only; then it stops at
         // each block's end until one is kept (stopping there always would cost a return and a
         // window update at every block).
@@ -69,13 +87,18 @@ std::size_t Inflater::decode(std::uint8_t* out, std::size_t n) {
         const uInt room = static_cast<uInt>(want);
         z.next_out = out + done;
         z.avail_out = room;
+        const uInt inputBefore = z.avail_in;
         const int result = inflate(&z, watching ? Z_BLOCK : Z_NO_FLUSH);
         outputFull_ = z.avail_out == 0;
+        // A call that moves nothing leaves the decoder where it was, though zlib then reports a
+        // block boundary no more.
+        if (z.avail_in != inputBefore || z.avail_out != room) dataType_ = z.data_type;
         done += room - z.avail_out;
         output_ += room - z.avail_out;
         if (result == Z_STREAM_END) {
             ended_ = true;
-            source_.seek(source_.position() - z.avail_in);   // the bytes after the stream stay unread
+            // The bytes after the stream stay unread.
+            source_.seek(source_.position() - static_cast<std::int64_t>(z.avail_in + held_));
         } else if (result == Z_BUF_ERROR && sourceEnded) {
             throw Error(kUnexpectedEnd);
         } else if (result == Z_MEM_ERROR) {
@@ -89,14 +112,28 @@ std::size_t Inflater::decode(std::uint8_t* out, std::size_t n) {
     return done;
 }
 
+bool Inflater::atBoundaryAtLimit() const {
+    const z_stream& z = state_->z;
+    const std::int64_t next = input_ - static_cast<std::int64_t>(z.avail_in + held_);
+    // Bit 128: the decoder waits for a block's header; bit 64: the last block was decoded;
+    // the low bits: the bits of the last byte taken that are still unused.
+    return next == limit_ && z.avail_in == 0 && !outputFull_ && !ended_ && (dataType_ & (128 | 64 | 7)) == 128;
+}
+
+std::vector<std::uint8_t> Inflater::window() const {
+    std::vector<std::uint8_t> window(kWindow);
+    uInt length = kWindow;
+    inflateGetDictionary(&state_->z, window.data(), &length);
+    window.resize(length);
+    return window;
+}
+
 void Inflater::keepPoint() {
     z_stream& z = state_->z;
-    RestartPoint point{.input = input_ - z.avail_in, .bits = z.data_type & 7, .output = output_, .window = {}};
-    point.window.resize(kWindow);
-    uInt length = kWindow;
-    inflateGetDictionary(&z, point.window.data(), &length);
-    point.window.resize(length);
-    keep_->add(std::move(point));
+    keep_->add({.input = input_ - static_cast<std::int64_t>(z.avail_in + held_),
+                .bits = z.data_type & 7,
+                .output = output_,
+                .window = window()});
 }
 
 } // namespace vantrim

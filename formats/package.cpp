@@ -110,7 +110,9 @@ void writePackage(Stream& out, const Package& package) {
     MemoryStream cabinet;
     writeCabinet(cabinet, package);
     cabinet.seek(0);
-    deflateWholeStream(cabinet, out);
+    // Sync points every MiB let the installer decode the cabinet on several threads.
+    constexpr std::int64_t kCabinetSyncSpacing = 1 << 20;
+    deflateWholeStream(cabinet, out, kCabinetSyncSpacing);
 }
 
 namespace {

@@ -2,8 +2,9 @@
 // inputs fail inside Deflate, also as an inflated cabinet walked the way the install's passes
 // walk it: once past every entry's data to the removal list, once reading each entry's data.
 // The install's own way, the cabinet decoded while it is walked, runs on the bytes as a
-// package, and a cabinet that decodes whole must decode the same between the restart points
-// kept while it was decoded. Any input must end in a result or in the one error type: never a crash or a hang.
+// package; decoded between the sync points found in it, on two threads, any cabinet must give
+// the same bytes and the same error as decoded from its start; and a cabinet that decodes whole
+// must decode the same between the restart points kept while it was decoded. Any input must end in a result or in the one error type: never a crash or a hang.
 // The walks keep no more than one entry's data and the removal list, so they must also hold
 // no more memory than the input justifies.
 #include <algorithm>
@@ -66,6 +67,32 @@ void requireSameBetweenPoints(std::span<const std::uint8_t> bytes, std::int64_t 
     require(all(whole) == all(segments), "the cabinet decoded between its restart points differs from it decoded whole");
 }
 
+// Segments of a few bytes, so that the small inputs hold many, with markers that are sync
+// points and markers that are not.
+constexpr std::int64_t kSegmentSpan = 16;
+
+void requireSameBetweenSyncPoints(std::span<const std::uint8_t> bytes, std::int64_t cabinetStart) {
+    const auto open = [&] {
+        auto source = std::make_unique<MemoryStream>(bytes);
+        source->seek(cabinetStart);
+        return source;
+    };
+    // The bytes read and the error that ended them.
+    const auto all = [](Stream& in) {
+        std::string out, chunk(4096, '\0');
+        try {
+            for (std::size_t n; (n = in.read(chunk.data(), chunk.size())) > 0;) out.append(chunk, 0, n);
+        } catch (const Error& e) {
+            out += "\nERROR " + e.message();
+        }
+        return out;
+    };
+    const auto source = open();
+    InflateStream whole(*source);
+    DecodeAheadStream segments(open, nullptr, 2, kSegmentSpan);
+    require(all(whole) == all(segments), "the cabinet decoded between its sync points differs from it decoded whole");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
     }
     if (whole) requireSameBetweenPoints(bytes, cabinetStart, points);
+    requireSameBetweenSyncPoints(bytes, cabinetStart);
     requireBoundedMemory(PeakMemory::of([&] {
                              walkTwice([&] {
                                  package.seek(cabinetStart);

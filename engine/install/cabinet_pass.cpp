@@ -1,6 +1,8 @@
 #include "engine/install/cabinet_pass.h"
 
+#include <algorithm>
 #include <exception>
+#include <thread>
 
 #include "engine/install/removal.h"
 #include "engine/install/space_need.h"
@@ -21,25 +23,28 @@ HeldPackage::HeldPackage(const std::string& path, Host& host)
     cabinetStart_ = file_.position();
 }
 
-std::unique_ptr<InflateStream> HeldPackage::cabinet() {
-    file_.seek(cabinetStart_);
+std::unique_ptr<DecodeAheadStream> HeldPackage::cabinet() {
     points_ = RestartPoints();
-    return std::make_unique<InflateStream>(file_, &points_);
+    // The reader only walks the entries' fields: every core decodes, up to four.
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+    return std::make_unique<DecodeAheadStream>(cabinetSource(), &points_, threads);
 }
 
 std::unique_ptr<DecodeAheadStream> HeldPackage::cabinetDecodedAhead() {
-    // The held handle denies writing to others, not reading: the package opens again for
-    // reading, and stays the same file, as it cannot be renamed or deleted meanwhile.
-    return std::make_unique<DecodeAheadStream>(
-        [&] {
-            auto file = std::make_unique<FileStream>(path_, OpenMode::Held);
-            file->seek(cabinetStart_);
-            return file;
-        },
-        points_);
+    return std::make_unique<DecodeAheadStream>(cabinetSource(), points_);
 }
 
-CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host, const std::function<void(const EntryHeader&)>& onEntry) {
+DecodeAheadStream::OpenSource HeldPackage::cabinetSource() const {
+    // The held handle denies writing to others, not reading: the package opens again for
+    // reading, and stays the same file, as it cannot be renamed or deleted meanwhile.
+    return [this] {
+        auto file = std::make_unique<FileStream>(path_, OpenMode::Held);
+        file->seek(cabinetStart_);
+        return file;
+    };
+}
+
+CheckedCabinet checkCabinet(DecodeAheadStream& cabinet, Host& host, const std::function<void(const EntryHeader&)>& onEntry) {
     CheckedCabinet checked;
     std::exception_ptr walkFailure;
     std::int64_t walkEnd = 0;

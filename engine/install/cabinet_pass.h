@@ -2,8 +2,10 @@
 // The package file as the install reads it: held open from the first pass over its cabinet to
 // the end of the last, read only and with writing, renaming and deleting denied to others, so
 // that the cabinet cannot change between the passes. The cabinet is never in memory as a
-// whole: each pass decodes it again from the package file through small buffers. The first
-// pass keeps restart points of the cabinet, so that the second decodes it on two threads.
+// whole: each pass decodes it again from the package file through small buffers, on threads
+// of its own. The first decodes it between the sync points that vtzpack leaves in it (a
+// cabinet without them on one thread) and keeps restart points of it, so that the second
+// decodes any cabinet on two threads.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +17,6 @@
 #include "engine/shell/volume_space.h"
 #include "formats/decode_ahead_stream.h"
 #include "formats/file_stream.h"
-#include "formats/inflate_stream.h"
 #include "formats/package.h"
 #include "formats/restart_points.h"
 
@@ -27,13 +28,16 @@ public:
     HeldPackage(const std::string& path, Host& host);
 
     // The cabinet decoded from its start, for the first pass, which keeps its restart points.
-    std::unique_ptr<InflateStream> cabinet();
+    std::unique_ptr<DecodeAheadStream> cabinet();
     // The same for a later pass, decoded ahead between those points on two threads of its own
     // (each reading the package through a handle of its own) while the reader works on what
     // came. Only after a first pass that decoded the whole cabinet.
     std::unique_ptr<DecodeAheadStream> cabinetDecodedAhead();
 
 private:
+    // Opens the package again for a decoding thread, at the cabinet's start.
+    DecodeAheadStream::OpenSource cabinetSource() const;
+
     std::string path_;   // full
     FileStream file_;
     std::int64_t cabinetStart_ = 0;
@@ -52,7 +56,7 @@ struct CheckedCabinet {
 // which a cabinet decoded whole before its walk shows them: the decoder's error, then "The
 // cabinet file seems to be empty", then a reading error or an unsafe path of the walk, then
 // "Stream read error" for a last entry whose data runs past the cabinet's end.
-CheckedCabinet checkCabinet(InflateStream& cabinet, Host& host,
+CheckedCabinet checkCabinet(DecodeAheadStream& cabinet, Host& host,
                             const std::function<void(const EntryHeader&)>& onEntry = {});
 
 // The whole first pass of a run, and the package held for the rest of it.
