@@ -112,7 +112,7 @@ std::vector<SyncCase> syncCases() {
         // A sync flush keeps the history: later blocks copy from before the marker.
         {"flushes that keep the history", mixed, deflatedInPieces(pieces, Z_SYNC_FLUSH)},
         {"no sync points", mixed, deflatedInPieces({mixed}, Z_NO_FLUSH), 8},
-        {"zeros, a sync point every MiB", zeros, deflatedWithSyncPoints(zeros, 1 << 20), 30},
+        {"zeros, a sync point every MiB", zeros, deflatedWithSyncPoints(zeros, 1 << 20), 6},
         {"a tiny stream", "tiny", deflatedWithSyncPoints("tiny", 1 << 20)},
         {"an empty stream", "", deflatedWithSyncPoints("", 1 << 20)},
     };
