@@ -147,7 +147,13 @@ void DecodeAheadStream::decodeSynced(Worker& worker, std::size_t first, Stream& 
                 if (keep_) in->keepPoints(&runPoints_);
             } else {
                 const auto marker = markers.find(mark(segment), INT64_MAX);
-                if (!marker) break;   // no segment starts here, nor later
+                if (!marker) {
+                    // No segment starts here, nor later.
+                    const std::lock_guard lock(mutex_);
+                    worker.segment = segment;
+                    worker.start = -1;
+                    break;
+                }
                 start = *marker + kSyncMarkerSize;
                 // Starting at or after the next mark, the segment is empty: the next starts there too.
                 empty = *marker >= mark(segment + 1);
@@ -179,14 +185,18 @@ void DecodeAheadStream::decodeSynced(Worker& worker, std::size_t first, Stream& 
                         return 0;
                     }
                     std::optional<std::int64_t> marker;
+                    bool noneAhead = false;
                     if (!limitIsMarker) {
                         const std::lock_guard lock(mutex_);
-                        if (following.segment == segment + 1) marker = following.start - kSyncMarkerSize;
+                        if (following.segment == segment + 1) {
+                            noneAhead = following.start < 0;
+                            if (!noneAhead) marker = following.start - kSyncMarkerSize;
+                        }
                     }
                     const std::int64_t from = limitIsMarker ? limit - kSyncMarkerSize + 1 : limit;
-                    if (!marker) marker = markers.find(from, from + kMarkerLookahead);
+                    if (!marker && !noneAhead) marker = markers.find(from, from + kMarkerLookahead);
                     limitIsMarker = marker.has_value();
-                    limit = marker ? *marker + kSyncMarkerSize : from + kMarkerLookahead;
+                    limit = marker ? *marker + kSyncMarkerSize : noneAhead ? INT64_MAX : from + kMarkerLookahead;
                     in->limitInput(limit);
                 }
             };

@@ -78,7 +78,8 @@ private:
         std::vector<Buffer> buffers;
         std::deque<int> filled, free;
         bool done = false;   // has filled its last buffer, or failed
-        // Between sync points: the segment it decodes and the compressed offset where it starts.
+        // Between sync points: the segment it decodes and the compressed offset where it starts
+        // (-1: no marker at or after the segment's mark, so no segment starts there or later).
         std::size_t segment = SIZE_MAX;
         std::int64_t start = -1;
         std::exception_ptr failure;
