@@ -24,6 +24,11 @@ constexpr std::size_t kBuffersPerSegmentThread = 8;
 constexpr std::size_t kBuffersPerSyncedThread = 8;
 // How far a thread looks ahead for the marker where its segment may end, at a time.
 constexpr std::int64_t kMarkerLookahead = 1024 * 1024;
+// How far past its mark a thread looks for the marker where its segment starts. vtzpack's sync
+// points stand a MiB of cabinet apart, at most about a MiB of compressed bytes; finding none in
+// this space, the stream is taken to have none (it is then decoded by the thread before, to its
+// end), so that a stream without them is not read through in vain.
+constexpr std::int64_t kMarkerSearch = 4 * 1024 * 1024;
 // The sources of segments are read in smaller pieces: a segment's compressed bytes end in the
 // middle of a piece, and the rest of it is read for nothing.
 constexpr std::size_t kSegmentInputChunk = 64 * 1024;
@@ -146,9 +151,9 @@ void DecodeAheadStream::decodeSynced(Worker& worker, std::size_t first, Stream& 
                 // Restart points for a later decoding, also where no sync points are.
                 if (keep_) in->keepPoints(&runPoints_);
             } else {
-                const auto marker = markers.find(mark(segment), INT64_MAX);
+                const auto marker = markers.find(mark(segment), mark(segment) + kMarkerSearch);
                 if (!marker) {
-                    // No segment starts here, nor later.
+                    // No segment starts here, nor later: the segment before runs to the stream's end.
                     const std::lock_guard lock(mutex_);
                     worker.segment = segment;
                     worker.start = -1;
