@@ -122,14 +122,10 @@ void DecodeAheadStream::decode(Worker& worker, std::size_t first, Stream& source
             }
         }
     } catch (...) {
-        const std::lock_guard lock(mutex_);
-        worker.failure = std::current_exception();
+        finished(worker, std::current_exception());
+        return;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        worker.done = true;
-    }
-    changed_.notify_all();
+    finished(worker, nullptr);
 }
 
 void DecodeAheadStream::decodeSynced(Worker& worker, std::size_t first, Stream& source, std::size_t inputChunk) {
@@ -238,11 +234,16 @@ void DecodeAheadStream::decodeSynced(Worker& worker, std::size_t first, Stream& 
             if (!empty && in->ended()) break;   // nothing comes after the stream's end
         }
     } catch (...) {
-        const std::lock_guard lock(mutex_);
-        worker.failure = std::current_exception();
+        finished(worker, std::current_exception());
+        return;
     }
+    finished(worker, nullptr);
+}
+
+void DecodeAheadStream::finished(Worker& worker, std::exception_ptr failure) {
     {
         const std::lock_guard lock(mutex_);
+        worker.failure = std::move(failure);
         worker.done = true;
     }
     changed_.notify_all();

@@ -91,6 +91,8 @@ private:
     void stopWorkers();
     void decode(Worker& worker, std::size_t first, Stream& source, std::size_t inputChunk);
     void decodeSynced(Worker& worker, std::size_t first, Stream& source, std::size_t inputChunk);
+    // Marks the worker done, with the failure that ended it, if any.
+    void finished(Worker& worker, std::exception_ptr failure);
     // Hands a filled buffer to the reader.
     void handOver(Worker& worker, int index);
     // A free buffer of the worker, or -1 when the stream is going.

@@ -15,30 +15,8 @@ namespace vantrim {
 namespace {
 
 using testing::errorOf;
+using testing::deflatedInPieces;
 using testing::mixedBytes;
-
-// Raw Deflate of the pieces at the level, each piece flushed as the flush says, the last one
-// finishing the stream.
-std::string deflatedInPieces(const std::vector<std::string>& pieces, int level, int flush) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[i].data()));
-        z.avail_in = static_cast<uInt>(pieces[i].size());
-        const int mode = i + 1 == pieces.size() ? Z_FINISH : flush;
-        int result;
-        do {
-            char chunk[65536];
-            z.next_out = reinterpret_cast<Bytef*>(chunk);
-            z.avail_out = sizeof chunk;
-            result = deflate(&z, mode);
-            out.append(chunk, sizeof chunk - z.avail_out);
-        } while (z.avail_out == 0 || (mode == Z_FINISH && result != Z_STREAM_END));
-    }
-    deflateEnd(&z);
-    return out;
-}
 
 std::string deflated(const std::string& bytes) {
     MemoryStream raw(bytes), out;

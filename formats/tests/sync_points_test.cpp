@@ -16,6 +16,7 @@ namespace vantrim {
 namespace {
 
 using testing::errorOf;
+using testing::deflatedInPieces;
 using testing::mixedBytes;
 
 const std::string kMarker("\x00\x00\xFF\xFF", 4);
@@ -40,28 +41,6 @@ TEST(SyncMarker, FoundWhereItStartsInsideTheRange) {
         EXPECT_EQ(markers.find(c.from, c.before), c.found);
         EXPECT_EQ(in.position(), 7);
     }
-}
-
-// Raw Deflate of the pieces, each flushed as the flush says, the last finishing the stream.
-std::string deflatedInPieces(const std::vector<std::string>& pieces, int flush) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 5, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[i].data()));
-        z.avail_in = static_cast<uInt>(pieces[i].size());
-        const int mode = i + 1 == pieces.size() ? Z_FINISH : flush;
-        int result;
-        do {
-            char chunk[65536];
-            z.next_out = reinterpret_cast<Bytef*>(chunk);
-            z.avail_out = sizeof chunk;
-            result = deflate(&z, mode);
-            out.append(chunk, sizeof chunk - z.avail_out);
-        } while (z.avail_out == 0 || (mode == Z_FINISH && result != Z_STREAM_END));
-    }
-    deflateEnd(&z);
-    return out;
 }
 
 std::string deflatedWithSyncPoints(const std::string& bytes, std::int64_t spacing) {
@@ -110,8 +89,8 @@ std::vector<SyncCase> syncCases() {
         {"text and noise, a sync point every 64 KiB", mixed, deflatedWithSyncPoints(mixed, 64 * 1024), 8},
         {"stored noise with false markers", noise, deflatedWithSyncPoints(noise, 256 * 1024)},
         // A sync flush keeps the history: later blocks copy from before the marker.
-        {"flushes that keep the history", mixed, deflatedInPieces(pieces, Z_SYNC_FLUSH)},
-        {"no sync points", mixed, deflatedInPieces({mixed}, Z_NO_FLUSH), 8},
+        {"flushes that keep the history", mixed, deflatedInPieces(pieces, 5, Z_SYNC_FLUSH)},
+        {"no sync points", mixed, deflatedInPieces({mixed}, 5, Z_NO_FLUSH), 8},
         {"zeros, a sync point every MiB", zeros, deflatedWithSyncPoints(zeros, 1 << 20), 6},
         {"a tiny stream", "tiny", deflatedWithSyncPoints("tiny", 1 << 20)},
         {"an empty stream", "", deflatedWithSyncPoints("", 1 << 20)},

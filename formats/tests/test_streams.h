@@ -1,6 +1,8 @@
 #pragma once
 // Streams for tests: one that hands out its bytes a few at a time and offers no direct
 // memory access, so that code meant for any stream is driven through its slow path.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -53,6 +55,29 @@ inline std::string mixedBytes(std::size_t n, unsigned seed = 1) {
         else for (int i = 0; i < 16; ++i) { x = x * 1103515245u + 12345u; out += static_cast<char>(x >> 24); }
     }
     out.resize(n);
+    return out;
+}
+
+// Raw Deflate of the pieces at the level, each piece flushed as the flush says (Z_SYNC_FLUSH,
+// Z_FULL_FLUSH, ...), the last one finishing the stream.
+inline std::string deflatedInPieces(const std::vector<std::string>& pieces, int level, int flush) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[i].data()));
+        z.avail_in = static_cast<uInt>(pieces[i].size());
+        const int mode = i + 1 == pieces.size() ? Z_FINISH : flush;
+        int result;
+        do {
+            char chunk[65536];
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            result = deflate(&z, mode);
+            out.append(chunk, sizeof chunk - z.avail_out);
+        } while (z.avail_out == 0 || (mode == Z_FINISH && result != Z_STREAM_END));
+    }
+    deflateEnd(&z);
     return out;
 }
 
