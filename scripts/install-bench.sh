@@ -78,6 +78,8 @@ print(f"{tree} tree: {len(sizes)} files, {sum(sizes) / 1048576:.1f} MiB, largest
       f"NSIS installer {nsis / 1048576:.1f} MiB")
 open(os.path.join(here, "largest"), "w").write(f"{max(sizes)}\n")
 PY
+  # The prefix is made on its first use, over anything put in it before.
+  VANTRIM_BUILD_DIR="$build" "$run" cmd /c exit >/dev/null 2>&1 || true
   mkdir -p "$drive_c/BenchDesktop"
   for r in $(seq "$runs"); do
     for who in ours nsis floor; do
