@@ -347,7 +347,7 @@ void DecodeAheadStream::endSegment(const Buffer& last) const {
     segmentOutput_ = taken_;
 }
 
-void DecodeAheadStream::decodeAgain(std::unique_lock<std::mutex>& lock) const {
+void DecodeAheadStream::decodeAgain(std::unique_lock<Mutex>& lock) const {
     runStart_ = {.input = segmentStart_, .bits = 0, .output = segmentOutput_, .window = window_};
     runSkip_ = taken_ - segmentOutput_;
     lock.unlock();

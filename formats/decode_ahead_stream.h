@@ -16,18 +16,17 @@
 // Either way the reader sees the bytes, positions and size of the inflate stream itself, in
 // order, and its errors once it has taken the bytes decoded before them. Forward only, as the
 // inflate stream.
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "formats/restart_points.h"
 #include "formats/stream.h"
+#include "formats/sync.h"
 
 namespace vantrim {
 
@@ -105,7 +104,7 @@ private:
     void endSegment(const Buffer& last) const;
     // Between sync points: decodes again from the end of the segment before the one being
     // read, dropping what the reader has taken of it.
-    void decodeAgain(std::unique_lock<std::mutex>& lock) const;
+    void decodeAgain(std::unique_lock<Mutex>& lock) const;
     std::size_t left() const { return current_ < 0 ? 0 : reading().buffers[current_].size - offset_; }
     Worker& reading() const { return *workers_[segment_ % workers_.size()]; }
 
@@ -113,8 +112,8 @@ private:
     std::size_t segments_ = 1;
     std::vector<std::unique_ptr<Stream>> sources_;   // the sources opened for the segments
     mutable std::vector<std::unique_ptr<Worker>> workers_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    mutable Mutex mutex_;
+    mutable ConditionVariable changed_;
     mutable bool stopping_ = false;
     mutable std::size_t segment_ = 0;   // the segment being read
     mutable int current_ = -1;          // the buffer being read, of the segment's worker

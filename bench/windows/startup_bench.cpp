@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[1]));
     std::vector<Program> programs;
     for (int i = 2; i + 3 < argc; i += 4)
-        programs.push_back({argv[i], argv[i + 1], argv[i + 2], std::string(argv[i + 3]) == "-" ? "" : argv[i + 3]});
+        programs.push_back({argv[i], argv[i + 1], argv[i + 2], std::string(argv[i + 3]) == "-" ? "" : argv[i + 3], {}, {}});
     // Warms the system's caches; not counted.
     for (const Program& p : programs) runOnce(p.path, p.windowClass, p.buttonText);
     for (int i = 0; i < runs; ++i) {
