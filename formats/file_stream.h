@@ -1,10 +1,10 @@
 #pragma once
 // A byte stream bound to one open file; positions and sizes are 64-bit.
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "formats/stream.h"
+#include "formats/sync.h"
 
 namespace vantrim {
 
@@ -41,7 +41,7 @@ public:
 private:
     std::intptr_t handle_;   // the system's file handle or descriptor
     bool replaced_ = false;
-    mutable std::mutex readingAt_;   // one read at an offset at a time where the system needs it
+    mutable Mutex readingAt_;   // one read at an offset at a time where the system needs it
 };
 
 // The texts of the open errors, filled with a full path and the system's text.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/memory_stream.h"
+#include "formats/sync.h"
 
 namespace vantrim {
 
@@ -37,7 +38,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    Mutex mutex_;
     std::vector<std::unique_ptr<T>> items_;
     std::size_t keep_;
 };
@@ -74,7 +75,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    Mutex mutex_;
     std::vector<std::unique_ptr<MemoryStream>> items_;
     std::size_t keep_;
     std::int64_t bytes_;

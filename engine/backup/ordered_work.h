@@ -3,15 +3,17 @@
 // and takes the results back in the same order, each when it is ready for it; whatever the
 // results say reaches the window from the run's own thread, never from a worker.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "formats/sync.h"
 
 namespace vantrim {
 
@@ -55,8 +57,8 @@ private:
     void work();
     void stopAndJoin() noexcept;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    Mutex mutex_;
+    ConditionVariable wake_;
     std::deque<std::function<void()>> jobs_;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
@@ -73,7 +75,7 @@ public:
     // helpable: the taking thread may run the job itself (keep such jobs short: meanwhile it
     // does nothing else).
     void submit(std::function<Result()> job, bool helpable = false) {
-        auto entry = std::make_shared<Job>(std::move(job), helpable);
+        auto entry = std::make_shared<Job>(std::move(job), helpable, *this);
         jobs_.push_back(entry);
         workers_.post([entry] { entry->run(); });
     }
@@ -83,7 +85,12 @@ public:
         std::shared_ptr<Job> next = std::move(jobs_.front());
         jobs_.pop_front();
         if (next->helpable) next->run();
-        return next->result.get();
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return next->ready; });
+        }
+        if (next->failure) std::rethrow_exception(next->failure);
+        return std::move(*next->result);
     }
     // Runs the helpable jobs that no worker has begun, oldest first, until the oldest job's
     // result is ready or none is left to run.
@@ -94,25 +101,42 @@ public:
         }
     }
     bool frontReady() const {
-        return jobs_.front()->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        const std::lock_guard lock(mutex_);
+        return jobs_.front()->ready;
     }
     bool empty() const { return jobs_.empty(); }
     const std::atomic<bool>& stopping() const { return workers_.stopping(); }
 
 private:
     struct Job {
-        Job(std::function<Result()> job, bool helpable)
-            : task(std::move(job)), result(task.get_future()), helpable(helpable) {}
+        Job(std::function<Result()> job, bool helpable, OrderedWork& owner)
+            : task(std::move(job)), helpable(helpable), owner(owner) {}
         // By whichever thread comes first; what the job raises goes to its result.
         void run() {
-            if (!begun.exchange(true)) task();
+            if (begun.exchange(true)) return;
+            try {
+                result.emplace(task());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(owner.mutex_);
+                ready = true;
+            }
+            owner.done_.notify_all();
         }
-        std::packaged_task<Result()> task;
-        std::future<Result> result;
+        std::function<Result()> task;
+        std::optional<Result> result;
+        std::exception_ptr failure;
         const bool helpable;
+        OrderedWork& owner;
         std::atomic<bool> begun{false};
+        bool ready = false;   // under the owner's lock
     };
 
+    // A job's end is told to the taking thread under this lock.
+    mutable Mutex mutex_;
+    ConditionVariable done_;
     std::deque<std::shared_ptr<Job>> jobs_;
     WorkerThreads workers_;   // declared last, so its threads are joined first
 };
