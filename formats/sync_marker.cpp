@@ -12,6 +12,26 @@ constexpr std::uint8_t kMarker[kSyncMarkerSize] = {0x00, 0x00, 0xFF, 0xFF};
 // Each read keeps the last three bytes of the one before, for a marker across the two.
 constexpr std::size_t kCarry = kSyncMarkerSize - 1;
 
+// The first marker that starts in [p, end) and ends there too. A marker starts with a zero byte:
+// eight bytes at a time are passed over while none of them is zero (the C library's memchr is
+// not always quick, and stops at every zero of the data, one in 256 bytes of noise).
+const std::uint8_t* firstMarker(const std::uint8_t* p, const std::uint8_t* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    while (end - p >= kSyncMarkerSize) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (((word - kOnes) & ~word & kHighs) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        if (p[0] == kMarker[0] && p[1] == kMarker[1] && p[2] == kMarker[2] && p[3] == kMarker[3]) return p;
+        ++p;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SyncMarkerFinder::SyncMarkerFinder(Stream& source, std::int64_t streamStart)
@@ -31,17 +51,8 @@ std::optional<std::int64_t> SyncMarkerFinder::find(std::int64_t from, std::int64
         if (got == 0) break;
         const std::uint8_t* const begin = data - carried;
         const std::uint8_t* const end = data + got;
-        for (const std::uint8_t* p = begin; end - p >= kSyncMarkerSize;) {
-            p = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
-            if (!p || end - p < kSyncMarkerSize) break;
-            const std::int64_t offset = at + (p - data);
-            if (offset >= before) break;
-            if (std::memcmp(p, kMarker, kSyncMarkerSize) == 0) {
-                found = offset;
-                break;
-            }
-            ++p;
-        }
+        const std::uint8_t* const p = firstMarker(begin, end);
+        if (p && at + (p - data) < before) found = at + (p - data);
         carried = std::min<std::size_t>(kCarry, static_cast<std::size_t>(end - begin));
         std::memmove(buffer + kCarry - carried, end - carried, carried);
         at += static_cast<std::int64_t>(got);

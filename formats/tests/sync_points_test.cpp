@@ -22,16 +22,21 @@ using testing::mixedBytes;
 const std::string kMarker("\x00\x00\xFF\xFF", 4);
 
 TEST(SyncMarker, FoundWhereItStartsInsideTheRange) {
-    // Markers at 10, across the scanner's 64 KiB reads, and near the end.
+    // Markers at 10, at 1001 (after a third zero), across the scanner's 64 KiB reads, and near
+    // the end; at 500 a near miss, and zeros here and there.
     std::string bytes(200000, 'x');
     for (std::size_t at : {10u, 65534u, 199996u}) bytes.replace(at, 4, kMarker);
+    bytes.replace(500, 4, std::string("\x00\x00\xFF\xFE", 4));
+    bytes.replace(1000, 5, std::string("\x00\x00\x00\xFF\xFF", 5));
+    for (std::size_t at : {3u, 600u, 601u, 65530u}) bytes[at] = '\0';
     const std::string source = "HEAD" + bytes;
     struct Case {
         std::int64_t from, before;
         std::optional<std::int64_t> found;
     } cases[] = {
-        {0, 200000, 10},          {10, 11, 10},        {11, 200000, 65534},   {0, 10, std::nullopt},
-        {65534, 65535, 65534},    {65535, 200000, 199996}, {199997, 300000, std::nullopt},
+        {0, 200000, 10},       {10, 11, 10},          {11, 200000, 1001},      {0, 10, std::nullopt},
+        {400, 1001, std::nullopt}, {1000, 1002, 1001}, {1002, 200000, 65534},
+        {65534, 65535, 65534}, {65535, 200000, 199996}, {199997, 300000, std::nullopt},
     };
     MemoryStream in(source);
     in.seek(7);
