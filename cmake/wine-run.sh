@@ -56,4 +56,19 @@ without_inherited_files() (
 # itself they would inherit its output, and whoever reads that (ctest) would wait for them.
 without_inherited_files wineserver -p 30 </dev/null >/dev/null 2>&1 || true
 without_inherited_files wine wineboot </dev/null >/dev/null 2>&1 || true
+# So is the desktop process (explorer.exe /desktop), which Wine otherwise starts from the first
+# program that makes a window: that program's output would stay open as long as the desktop
+# lives, and ctest would take the test for running until the server ends. The program waits
+# for it, so that it finds it running.
+desktop_runs() {
+  local pid
+  for pid in $(pgrep -f 'explorer.exe /desktop$' || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then return 0; fi
+  done
+  return 1
+}
+if ! desktop_runs; then
+  without_inherited_files wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 50); do desktop_runs && break; sleep 0.1; done
+fi
 exec wine "$prog" "$@"
