@@ -44,6 +44,15 @@ void walkTwice(MakeCabinet makeCabinet) {
     }
 }
 
+// Opens the input again at the cabinet's start, for each decoding thread.
+DecodeAheadStream::OpenSource cabinetOpener(std::span<const std::uint8_t> bytes, std::int64_t cabinetStart) {
+    return [bytes, cabinetStart]() -> std::unique_ptr<Stream> {
+        auto source = std::make_unique<MemoryStream>(bytes);
+        source->seek(cabinetStart);
+        return source;
+    };
+}
+
 constexpr std::int64_t kPointSpacing = 1024;
 constexpr std::size_t kPointLimit = 8;
 
@@ -51,11 +60,7 @@ constexpr std::size_t kPointLimit = 8;
 // kept meanwhile, as the install's second pass decodes it.
 void requireSameBetweenPoints(std::span<const std::uint8_t> bytes, std::int64_t cabinetStart,
                               const RestartPoints& points) {
-    const auto open = [&] {
-        auto source = std::make_unique<MemoryStream>(bytes);
-        source->seek(cabinetStart);
-        return source;
-    };
+    const DecodeAheadStream::OpenSource open = cabinetOpener(bytes, cabinetStart);
     const auto all = [](Stream& in) {
         std::string out, chunk(65536, '\0');
         for (std::size_t n; (n = in.read(chunk.data(), chunk.size())) > 0;) out.append(chunk, 0, n);
@@ -72,11 +77,7 @@ void requireSameBetweenPoints(std::span<const std::uint8_t> bytes, std::int64_t 
 constexpr std::int64_t kSegmentSpan = 16;
 
 void requireSameBetweenSyncPoints(std::span<const std::uint8_t> bytes, std::int64_t cabinetStart) {
-    const auto open = [&] {
-        auto source = std::make_unique<MemoryStream>(bytes);
-        source->seek(cabinetStart);
-        return source;
-    };
+    const DecodeAheadStream::OpenSource open = cabinetOpener(bytes, cabinetStart);
     // The bytes read and the error that ended them.
     const auto all = [](Stream& in) {
         std::string out, chunk(4096, '\0');
