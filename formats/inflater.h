@@ -59,8 +59,8 @@ private:
     std::int64_t limit_ = INT64_MAX;
     std::size_t held_ = 0;      // bytes read but held back from the decoder by the limit
     std::int64_t output_ = 0;   // bytes decoded, from the stream's start
-    bool outputFull_ = false;
-    int dataType_ = 0;          // zlib's state after the last call that moved anything   // zlib may hold decoded bytes back while its output is full
+    bool outputFull_ = false;   // zlib may hold decoded bytes back while its output is full
+    int dataType_ = 0;          // zlib's state after the last call that moved anything
     bool ended_ = false;
 };
 

@@ -4,7 +4,8 @@
 // The install's own way, the cabinet decoded while it is walked, runs on the bytes as a
 // package; decoded between the sync points found in it, on two threads, any cabinet must give
 // the same bytes and the same error as decoded from its start; and a cabinet that decodes whole
-// must decode the same between the restart points kept while it was decoded. Any input must end in a result or in the one error type: never a crash or a hang.
+// must decode the same between the restart points kept while it was decoded. Any input must
+// end in a result or in the one error type: never a crash or a hang.
 // The walks keep no more than one entry's data and the removal list, so they must also hold
 // no more memory than the input justifies.
 #include <algorithm>
@@ -53,6 +54,17 @@ DecodeAheadStream::OpenSource cabinetOpener(std::span<const std::uint8_t> bytes,
     };
 }
 
+// The bytes read to the stream's end, and the error that ended them, if any.
+std::string all(Stream& in) {
+    std::string out, chunk(4096, '\0');
+    try {
+        for (std::size_t n; (n = in.read(chunk.data(), chunk.size())) > 0;) out.append(chunk, 0, n);
+    } catch (const Error& e) {
+        out += "\nERROR " + e.message();
+    }
+    return out;
+}
+
 constexpr std::int64_t kPointSpacing = 1024;
 constexpr std::size_t kPointLimit = 8;
 
@@ -61,11 +73,6 @@ constexpr std::size_t kPointLimit = 8;
 void requireSameBetweenPoints(std::span<const std::uint8_t> bytes, std::int64_t cabinetStart,
                               const RestartPoints& points) {
     const DecodeAheadStream::OpenSource open = cabinetOpener(bytes, cabinetStart);
-    const auto all = [](Stream& in) {
-        std::string out, chunk(65536, '\0');
-        for (std::size_t n; (n = in.read(chunk.data(), chunk.size())) > 0;) out.append(chunk, 0, n);
-        return out;
-    };
     const auto source = open();
     InflateStream whole(*source);
     DecodeAheadStream segments(open, points);
@@ -78,16 +85,6 @@ constexpr std::int64_t kSegmentSpan = 16;
 
 void requireSameBetweenSyncPoints(std::span<const std::uint8_t> bytes, std::int64_t cabinetStart) {
     const DecodeAheadStream::OpenSource open = cabinetOpener(bytes, cabinetStart);
-    // The bytes read and the error that ended them.
-    const auto all = [](Stream& in) {
-        std::string out, chunk(4096, '\0');
-        try {
-            for (std::size_t n; (n = in.read(chunk.data(), chunk.size())) > 0;) out.append(chunk, 0, n);
-        } catch (const Error& e) {
-            out += "\nERROR " + e.message();
-        }
-        return out;
-    };
     const auto source = open();
     InflateStream whole(*source);
     DecodeAheadStream segments(open, nullptr, 2, kSegmentSpan);
