@@ -15,7 +15,11 @@ if [ -z "$build_dir" ]; then
   fi
   build_dir=$d
 fi
-export WINEPREFIX="$build_dir/wineprefix"
+# VANTRIM_WINE_PREFIX names another prefix of the tree: the tests that drive windows with the
+# system's mouse and keyboard use one of their own, since input goes to whichever window is in
+# front, and in a shared prefix a test running beside them could bring its own window there.
+prefix_name=${VANTRIM_WINE_PREFIX:-wineprefix}
+export WINEPREFIX="$build_dir/$prefix_name"
 export WINEDEBUG=-all
 # No Mono or Gecko (they cannot be downloaded here), and no menu or desktop entries on the host
 # for the shortcuts that programs make.
@@ -42,6 +46,8 @@ without_inherited_files() (
     rm -rf "$WINEPREFIX"
     without_inherited_files wineboot -i >/dev/null 2>&1 || true
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    # Windows' own default: a dragged window follows the mouse, rather than a frame of it.
+    wine reg add 'HKCU\Control Panel\Desktop' /v DragFullWindows /d 1 /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.vantrim-ready"
   fi
@@ -50,7 +56,7 @@ without_inherited_files() (
   for link in "$WINEPREFIX"/drive_c/users/*/*; do
     if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
   done
-) 9>"$build_dir/.wineprefix.lock"
+) 9>"$build_dir/.$prefix_name.lock"
 # One wineserver, with Wine's services, serves all programs of a run and ends a while after
 # the last one. They are started here with their output to /dev/null: started by the program
 # itself they would inherit its output, and whoever reads that (ctest) would wait for them.

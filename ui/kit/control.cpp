@@ -144,10 +144,15 @@ LRESULT Control::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const MouseButton button = message == WM_LBUTTONDOWN   ? MouseButton::Left
                                    : message == WM_RBUTTONDOWN ? MouseButton::Right
                                                                : MouseButton::Middle;
+        // The control takes its own press first (a text field its focus, caret and
+        // selection capture), then the handler runs, as a person expects of a press: a
+        // handler that starts a move of the window releases that capture, and the move loop
+        // takes the release. Run the other way round, the move loop took the release before
+        // the text field set its capture, which it then held until another press.
+        const LRESULT result = Window::handleMessage(message, wParam, lParam);
         const auto [x, y] = at();
         fire(onMouseDown, button, x, y);
-        if (!IsWindow(handle())) return 0;
-        break;
+        return result;
     }
     case WM_MOUSEMOVE:
         if (!hot_) {
