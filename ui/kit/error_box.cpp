@@ -18,6 +18,8 @@ std::string errorBoxText(const std::string& message) {
 }
 
 void showErrorBox(const std::string& message) {
+    // After the end request every box returns at once, this one too: the program is ending.
+    if (Application::current() && Application::current()->endRequested()) return;
     const HWND owner = GetActiveWindow();
     const std::string title = Application::current() ? Application::current()->title() : std::string();
     // The system box disables only its owner; the rest of the program waits too.

@@ -1,11 +1,15 @@
-// The end request: the main form is closed while an event is still being handled.
+// The end request: the main form is closed while an event is still being handled. Every box
+// shown from then on returns at once, the error box of an escaping error included.
 #include <gtest/gtest.h>
 
+#include "formats/error.h"
 #include "ui/kit/application.h"
+#include "ui/kit/error_box.h"
 #include "ui/kit/button.h"
 #include "ui/kit/folder_chooser.h"
 #include "ui/kit/form.h"
 #include "ui/kit/message_box.h"
+#include "ui/kit/timer.h"
 #include "window_driver.h"
 
 namespace vantrim::kit {
@@ -29,6 +33,8 @@ TEST(EndRequest, DialogsAfterCloseReturnTwoAtOnceAndTheLoopEndsWhenTheHandlingRe
         noticeReturned = true;
         results.push_back(dialog.showModal());
         results.push_back(FolderChooser().choose("C:\\") ? 1 : 0);
+        // An error that escapes an event from now on: its box returns at once too.
+        guarded([] { throw Error("Stream read error"); });
         handlingEnded = true;
     };
     // Nothing may be shown: a box that appears is answered with Yes, so the test fails
@@ -38,6 +44,14 @@ TEST(EndRequest, DialogsAfterCloseReturnTwoAtOnceAndTheLoopEndsWhenTheHandlingRe
         boxShown = true;
         testing::pressKey(box, VK_RETURN);
     });
+    bool errorBoxShown = false;
+    Timer systemBoxes({.interval = 10});
+    systemBoxes.onTimer = [&] {
+        for (HWND box : testing::topWindowsOfClass("#32770")) {
+            errorBoxShown = true;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+    };
     PostMessageA(install.handle(), BM_CLICK, 0, 0);
     app.run();
     testing::stopWaiting();
@@ -45,6 +59,7 @@ TEST(EndRequest, DialogsAfterCloseReturnTwoAtOnceAndTheLoopEndsWhenTheHandlingRe
     EXPECT_TRUE(handlingEnded);
     EXPECT_TRUE(noticeReturned);
     EXPECT_FALSE(boxShown);
+    EXPECT_FALSE(errorBoxShown);
     EXPECT_EQ(results, (std::vector<int>{2, 2, 0}));
     EXPECT_TRUE(app.endRequested());
     EXPECT_TRUE(IsWindowVisible(main.handle())) << "the main form stays until the program ends";
