@@ -177,7 +177,7 @@ void SetupForm::Edit1MouseLeave() {
 void SetupForm::Button3Click() { close(); }
 
 void SetupForm::Button4Click() {
-    const ScopeExit clearTaskbar([this] { taskbar_.clear(handle()); });
+    const ScopeExit clearTaskbar(clearTaskbarAfterOwnRun());
     installCommand(state_, *this, packageFolder_, settings_.install);
 }
 
@@ -186,8 +186,15 @@ void SetupForm::Button5Click() {
 }
 
 void SetupForm::Button6Click() {
-    const ScopeExit clearTaskbar([this] { taskbar_.clear(handle()); });
+    const ScopeExit clearTaskbar(clearTaskbarAfterOwnRun());
     restoreCommand(state_, *this);
+}
+
+std::function<void()> SetupForm::clearTaskbarAfterOwnRun() {
+    // A press while an operation runs starts nothing; the running one's progress stays on
+    // the taskbar button until that operation ends.
+    if (state_.operationRunning) return [] {};
+    return [this] { taskbar_.clear(handle()); };
 }
 
 void SetupForm::Timer1Timer() {

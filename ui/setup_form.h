@@ -8,6 +8,7 @@
 // The controls carry the names of the window's design (Label4, Edit1, Button4, ...) and are
 // made in the design's creation order; handlers are named by control and event.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -108,6 +109,9 @@ public:
 private:
     void bindEvents();
     void showTaskbarProgress();
+    // What a command does when it returns: takes the progress off the taskbar button, unless
+    // the command was pressed while another operation ran.
+    std::function<void()> clearTaskbarAfterOwnRun();
 };
 
 } // namespace vantrim::ui

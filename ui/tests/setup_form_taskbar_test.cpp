@@ -155,6 +155,27 @@ TEST_F(TaskbarProgressTest, IsTakenOffWhenAnInstallFailsHalfWay) {
     EXPECT_EQ(TempFolder::read(installFolder() + "\\bin\\Vantrim.exe"), "program");
 }
 
+TEST_F(TaskbarProgressTest, ASecondPressOfInstallOrRestoreDuringAnInstallLeavesItsProgressOnTheButton) {
+    showForm(fake(), false);
+    std::vector<Call> nested;
+    bool prompted = false;
+    whenWindowAppears("TAskUserForm", [&](HWND prompt) {
+        prompted = true;
+        const size_t before = taskbar.calls.size();
+        form->Button4Click();
+        form->Button6Click();
+        nested.assign(taskbar.calls.begin() + static_cast<std::ptrdiff_t>(before), taskbar.calls.end());
+        pressButton(prompt, "Yes");
+        whenWindowAppears("TMessageForm", [](HWND box) { pressButton(box, "&No"); });
+    });
+    form->Button4Click();
+    ASSERT_TRUE(prompted);
+    EXPECT_TRUE(nested.empty()) << nested.front().what;
+    ASSERT_FALSE(taskbar.calls.empty());
+    EXPECT_EQ(taskbar.calls.back().what, "no progress") << "the install's own end takes it off";
+    EXPECT_EQ(form->state().log.back(), " Finished successfully");
+}
+
 TEST_F(TaskbarProgressTest, WithoutAUsableTaskbarListTheInstallRunsAndNothingIsCalled) {
     struct Case {
         const char* name;
