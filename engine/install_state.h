@@ -9,6 +9,9 @@ namespace vantrim {
 struct InstallState {
     std::vector<std::string> log;
     std::string installFolder;
+    // The package's default install folder after macro expansion, as the window showed it: its
+    // last part names the folder of the product's own that a drive or system folder is offered.
+    std::string defaultFolder;
     bool installRunning = false;
     // An install or a restore is under way: the window keeps messages running meanwhile, so
     // a second press of a button could otherwise start a run inside the run.

@@ -5,6 +5,7 @@
 #include "engine/install/install_command.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_macros.h"
+#include "engine/shell/protected_folders.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
 #include "formats/package.h"
@@ -146,6 +147,7 @@ void SetupForm::FormShow() {
             folder = readString(package);
         }
         state_.installFolder = expandFolderMacros(folder);
+        state_.defaultFolder = state_.installFolder;
         Edit1.setText(state_.installFolder);
     }
     Edit1Change();
@@ -182,7 +184,13 @@ void SetupForm::Button4Click() {
 }
 
 void SetupForm::Button5Click() {
-    if (const auto folder = kit::FolderChooser().choose(Edit1.text())) Edit1.setText(*folder);
+    const auto folder = kit::FolderChooser().choose(Edit1.text());
+    if (!folder) return;
+    // The chooser opens on the nearest folder that exists, which on a first install is the
+    // folder that the default one goes into (Program Files): OK there must not make it the
+    // install folder.
+    const bool ownFolder = checkFolder(*folder).protection == FolderProtection::None;
+    Edit1.setText(ownFolder ? *folder : ownFolderBelow(*folder, state_.defaultFolder));
 }
 
 void SetupForm::Button6Click() {

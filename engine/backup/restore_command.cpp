@@ -5,6 +5,7 @@
 
 #include "engine/backup/backup_date.h"
 #include "engine/errors.h"
+#include "engine/install/folder_refusal.h"
 #include "engine/install/install_command.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
@@ -37,6 +38,7 @@ void restoreCommand(InstallState& state, Host& host) {
         state.log.push_back(kErrorPrefix + std::string(e.what()));
     }
     if (folder.empty()) return;
+    if (refuseProtectedRestoreFolder(state, host, folder)) return;
     const std::string text = kConfirmMadeFor + folder + kConfirmCreatedOn + date + kConfirmWarning + folder +
                              kConfirmAreYouSure;
     if (host.question(text) == kResultYes) restoreRun(state, host);

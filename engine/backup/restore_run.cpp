@@ -11,6 +11,7 @@
 #include "engine/backup/file_end.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_part.h"
+#include "engine/install/folder_refusal.h"
 #include "engine/install/install_command.h"
 #include "formats/backup_archive.h"
 #include "formats/deflate.h"
@@ -121,6 +122,8 @@ bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limit
     host.setCursor(Cursor::Hourglass);
     const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
     const std::string folder = readString(archive);
+    // Also here, for a run started without the command's question.
+    if (refuseProtectedRestoreFolder(state, host, folder)) return false;
     const std::int64_t firstRecord = archive.position();
     checkBackupArchive(archive, folder, limits);
     archive.seek(firstRecord);

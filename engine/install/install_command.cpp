@@ -1,6 +1,7 @@
 #include "engine/install/install_command.h"
 
 #include "engine/backup/backup_run.h"
+#include "engine/install/folder_refusal.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_macros.h"
 #include "engine/shell/os_version.h"
@@ -42,6 +43,8 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
             return;
         }
         state.installFolder = expandFolderMacros(host.folderText());
+        // A drive's root or a system folder is refused before anything is backed up or written.
+        if (refuseProtectedInstallFolder(state, host, state.installFolder)) return;
         state.installRunning = true;
         state.log.clear();
         bool passed = true;

@@ -1,0 +1,48 @@
+#include "engine/install/folder_refusal.h"
+
+#include "engine/shell/protected_folders.h"
+
+namespace vantrim {
+namespace {
+
+constexpr const char* kInstallStart = "Vantrim cannot be installed in \"";
+constexpr const char* kInstallMiddle = "\", because it is ";
+constexpr const char* kInstallEnd =
+    ": Vantrim's files would lie loose among everything else in it, and restoring a backup would erase all of it. "
+    "Please choose a folder of its own below it, for example \"";
+constexpr const char* kRestoreStart = "The backup made for \"";
+constexpr const char* kRestoreMiddle = "\" is not restored, because that is ";
+constexpr const char* kRestoreEnd =
+    ": restoring it would erase everything in it. Vantrim belongs in a folder of its own below it, for example \"";
+constexpr const char* kSuggestionEnd = "\".";
+
+const char* reasonText(FolderProtection protection) {
+    switch (protection) {
+    case FolderProtection::DriveRoot: return "the root of a drive";
+    case FolderProtection::SystemFolder: return "a system folder";
+    case FolderProtection::HoldsSystemFolder: return "a folder that holds system folders";
+    case FolderProtection::None: break;
+    }
+    return "";
+}
+
+bool refuse(const InstallState& state, Host& host, const std::string& folder, const char* start, const char* middle,
+            const char* end) {
+    const FolderCheck check = checkFolder(folder);
+    if (check.protection == FolderProtection::None) return false;
+    host.notice(start + check.whole + middle + reasonText(check.protection) + end +
+                ownFolderBelow(check.whole, state.defaultFolder) + kSuggestionEnd);
+    return true;
+}
+
+} // namespace
+
+bool refuseProtectedInstallFolder(const InstallState& state, Host& host, const std::string& folder) {
+    return refuse(state, host, folder, kInstallStart, kInstallMiddle, kInstallEnd);
+}
+
+bool refuseProtectedRestoreFolder(const InstallState& state, Host& host, const std::string& folder) {
+    return refuse(state, host, folder, kRestoreStart, kRestoreMiddle, kRestoreEnd);
+}
+
+} // namespace vantrim
