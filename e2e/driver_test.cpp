@@ -41,7 +41,7 @@ TEST(Driver, AnswersAQuestionTypesTicksAndCloses) {
     const UiWindow folder = form.children("Edit").at(0);
     EXPECT_EQ(folder.text(), "C:\\Program Files\\Vantrim");
     folder.type("D:\\Ships");
-    EXPECT_EQ(folder.text(), "D:\\Ships");
+    demo.waitUntil("the typed folder", [&] { return folder.text() == "D:\\Ships"; });
 
     const UiWindow backup = form.child("Button", "Create backup of any prior installation (Recommended)");
     EXPECT_TRUE(backup.checked());

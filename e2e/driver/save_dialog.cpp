@@ -24,7 +24,7 @@ UiWindow nameField(const UiWindow& dialog) {
 void saveAs(Program& program, const std::string& path) {
     const UiWindow dialog = program.window(kDialogClass, Caption::exactly(kSaveCaption));
     const UiWindow name = nameField(dialog);
-    name.paste(path);
+    name.type(path);
     program.waitUntil("the file name " + quoted(path) + " in the save dialog", [&] { return name.text() == path; });
     const HWND save = GetDlgItem(dialog.handle(), IDOK);
     if (!save) throw DriverError("The save dialog has no Save button:\n" + dialog.describe());

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "e2e/driver/driver_error.h"
+#include "e2e/driver/input.h"
 
 namespace vantrim::e2e {
 namespace {
@@ -70,16 +71,38 @@ UiWindow UiWindow::child(const std::string& className, const std::string& text) 
 }
 
 void UiWindow::click() const {
-    if (!PostMessageA(hwnd_, BM_CLICK, 0, 0))
-        throw DriverError("Could not press " + className() + " " + quoted(text()));
+    if (!visible()) throw DriverError("Cannot click " + className() + " " + quoted(text()) + ": it is not shown");
+    input::bringToFront(hwnd_);
+    input::click(centre());
 }
 
 void UiWindow::type(const std::string& text) const {
-    send(EM_SETSEL, 0, -1);
-    for (char c : text) send(WM_CHAR, static_cast<unsigned char>(c), 1);
+    click();
+    waitUntilFocused();
+    // Home, then Shift+End: the whole line selected the way every text field understands.
+    input::key(VK_HOME);
+    input::chord({VK_SHIFT, VK_END});
+    input::type(text);
 }
 
 void UiWindow::paste(const std::string& text) const { send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+
+bool UiWindow::focused() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(hwnd_, nullptr), &info) && info.hwndFocus == hwnd_;
+}
+
+void UiWindow::waitUntilFocused() const {
+    const Deadline deadline;
+    while (!focused()) {
+        if (deadline.passed())
+            throw DriverError(className() + " " + quoted(text()) + " did not take the keyboard focus " + deadline.describe());
+        Sleep(10);
+    }
+}
+
+POINT UiWindow::centre() const { return input::centreOf(hwnd_); }
 
 bool UiWindow::checked() const { return send(BM_GETCHECK, 0, 0) == BST_CHECKED; }
 

@@ -33,16 +33,22 @@ public:
     // The same, raising an error that names it and describes this window when it is missing.
     UiWindow child(const std::string& className, const std::string& text) const;
 
-    // A press of a push button or a check box, as a click of the mouse gives it (BM_CLICK).
-    // Posted, so that a modal window the press opens does not hold the driver.
+    // A click of the left mouse button in the middle of the window, through the system's
+    // input path, once its window is in front: a push button or a check box is pressed, a
+    // text field takes the focus. It does not wait for what the click does.
     void click() const;
-    // Selects the whole text of a text field, then types `text` key by key (one character
-    // message per key), so that the program sees a change at every keystroke.
+    // Clicks into a text field, selects its whole text with the keyboard (Home, Shift+End) and types
+    // `text` key by key, so that the program sees a change at every keystroke.
     void type(const std::string& text) const;
-    // Puts the whole text into a text field at once, as pasting does (WM_SETTEXT): for
-    // fields that act on single keys, such as a file dialog's name field, which completes
-    // and follows paths while they are typed.
+    // Puts the whole text into a text field at once (WM_SETTEXT): only for a step no person
+    // could make as quickly, never where the scenario is about typing.
     void paste(const std::string& text) const;
+    // Whether the window has the keyboard focus of its program.
+    bool focused() const;
+    // Waits until it has.
+    void waitUntilFocused() const;
+    // The middle of the window on the screen.
+    POINT centre() const;
     bool checked() const;
     // Ticks or unticks a check box by clicking it, when it is not in that state already.
     void setChecked(bool checked) const;
