@@ -49,6 +49,10 @@ public:
     void waitUntilFocused() const;
     // The middle of the window on the screen.
     POINT centre() const;
+    // The middle of a button of a top-level window's title bar, counted from the right end
+    // (0: the rightmost, the close box), of `count` buttons side by side. Found as a person
+    // finds them: at the title bar's right end, where a press would not move the window.
+    POINT titleBarButton(int fromRight, int count) const;
     bool checked() const;
     // Ticks or unticks a check box by clicking it, when it is not in that state already.
     void setChecked(bool checked) const;
