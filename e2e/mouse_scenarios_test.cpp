@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "e2e/driver/input.h"
+#include "e2e/driver/screenshot.h"
 #include "e2e/fixtures/folder_state.h"
 #include "e2e/fixtures/user_places.h"
 #include "e2e/releases.h"
@@ -26,6 +27,7 @@ TEST_F(Drag, ByTheBannerALabelAndTheFolderBoxMovesTheWindowAndButtonsStillAnswer
     SetupProgram setup = start();
     MainWindow main(setup);
     main.typeFolder(installFolder);
+    screenshot(main.window(), "main-window-folder-box");
     struct Grip {
         const char* name;
         UiWindow window;
@@ -43,6 +45,7 @@ TEST_F(Drag, ByTheBannerALabelAndTheFolderBoxMovesTheWindowAndButtonsStillAnswer
         const RECT after = main.place();
         EXPECT_EQ(after.left - before.left, grip.distance.x) << grip.name;
         EXPECT_EQ(after.top - before.top, grip.distance.y) << grip.name;
+        if (grip.window == main.folderBox()) screenshot(main.window(), "main-window-dragged");
         // The next click on a button of the window is answered.
         ticked = !ticked;
         main.setBackup(ticked);
