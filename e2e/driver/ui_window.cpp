@@ -85,8 +85,6 @@ void UiWindow::type(const std::string& text) const {
     input::type(text);
 }
 
-void UiWindow::paste(const std::string& text) const { send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
-
 bool UiWindow::focused() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;

@@ -40,9 +40,6 @@ public:
     // Clicks into a text field, selects its whole text with the keyboard (Home, Shift+End) and types
     // `text` key by key, so that the program sees a change at every keystroke.
     void type(const std::string& text) const;
-    // Puts the whole text into a text field at once (WM_SETTEXT): only for a step no person
-    // could make as quickly, never where the scenario is about typing.
-    void paste(const std::string& text) const;
     // Whether the window has the keyboard focus of its program.
     bool focused() const;
     // Waits until it has.
