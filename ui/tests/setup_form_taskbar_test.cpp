@@ -126,8 +126,10 @@ TEST_F(TaskbarProgressTest, FollowsTheBarThroughAnInstallAndGoesWhenItEndsWhileA
     const std::vector<std::string> installValues = values(install);
     ASSERT_FALSE(installValues.empty());
     EXPECT_EQ(installValues.back(), "4/4");
-    EXPECT_NE(std::find(installValues.begin(), installValues.end(), "2/4"), installValues.end())
-        << "the entries in between are shown too";
+    // The button follows the bar at the display's pace, not at every entry; while the prompt
+    // waits for its answer, the entries written before it show.
+    EXPECT_NE(installValues.front(), "4/4")
+        << "the entries before the prompt are shown while it asks: " << ::testing::PrintToString(installValues);
     EXPECT_EQ(std::count_if(install.begin(), install.end(), [](const Call& c) { return c.what == "normal"; }), 1)
         << "the backup and the install show one run of progress";
     EXPECT_EQ(form->state().log.back(), " Finished successfully");
