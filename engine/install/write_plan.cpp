@@ -62,9 +62,9 @@ void WritePlan::add(const EntryHeader& entry) {
     const std::string folder = target.substr(0, target.rfind('\\') + 1);
     written_.push_back({target, action, entry.size});
 
-    // The ".bak" beside the target is made only when a file is there; it could be, so it is
-    // held to the same limit.
-    const bool keepsBak = entry.size > 0 && (action == kKeepAsBak || action == kAsk);
+    // The ".bak" beside the target is made when a file is there.
+    const bool keepsBak = entry.size > 0 && (action == kKeepAsBak || action == kAsk) && folderThere(folder) &&
+                          existingSize(target).has_value();
     const std::string longest = keepsBak ? target + kBakSuffix : target;
     if (longest.size() > kLongestFilePath && (!longestFile_ || longest.size() > longestFile_->path.size()))
         longestFile_ = TooLong{longest, false};
