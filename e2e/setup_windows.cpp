@@ -11,7 +11,8 @@ namespace {
 
 // The classes of SETUP.EXE's modal windows: the boxes, the prompt, the log viewer and the
 // system's dialogs (the save dialog, the error box).
-const std::vector<std::string> kDialogClasses = {"TMessageForm", "TAskUserForm", "TLogForm", "#32770"};
+const std::vector<std::string> kDialogClasses = {"TMessageForm", "TAskUserForm", "TLogForm", "TFolderChooser",
+                                                 "#32770"};
 
 constexpr const char* kLabelClass = "VantrimLabel";
 constexpr const char* kButtonClass = "Button";
@@ -81,6 +82,7 @@ UiWindow MainWindow::button(const std::vector<std::string>& texts) const {
 UiWindow MainWindow::installButton() const { return button({"Install", "Install again"}); }
 UiWindow MainWindow::restoreButton() const { return button({"Restore backup"}); }
 UiWindow MainWindow::closeButton() const { return button({"Close"}); }
+UiWindow MainWindow::changeButton() const { return button({"Change"}); }
 
 UiWindow MainWindow::progressBar() const {
     const auto bars = window_.children("msctls_progress32");
@@ -104,6 +106,29 @@ void MainWindow::setBackup(bool ticked) const {
 void MainWindow::pressInstall() const { installButton().click(); }
 void MainWindow::pressRestore() const { restoreButton().click(); }
 void MainWindow::pressClose() const { closeButton().click(); }
+void MainWindow::pressChange() const { changeButton().click(); }
+
+FolderChooser::FolderChooser(SetupProgram& setup)
+    : setup_(setup), window_(setup.window("TFolderChooser", Caption::exactly("Select directory ..."))) {}
+
+TreeView FolderChooser::tree() const {
+    const auto trees = window_.children(WC_TREEVIEWA);
+    if (trees.size() != 1) throw DriverError("The folder chooser has no single tree:\n" + window_.describe());
+    return TreeView(trees.front());
+}
+
+std::string FolderChooser::path() const {
+    const auto fields = window_.children(kEditClass);
+    if (fields.size() != 1) throw DriverError("The folder chooser has no single path field:\n" + window_.describe());
+    return fields.front().text();
+}
+
+void FolderChooser::waitForPath(const std::string& path) const {
+    setup_.waitUntil("the folder chooser showing the path " + quoted(path), [&] { return this->path() == path; });
+}
+
+void FolderChooser::pressOk() const { press(setup_, window_, "OK"); }
+void FolderChooser::pressCancel() const { press(setup_, window_, "Cancel"); }
 
 UiWindow MainWindow::banner() const {
     const auto pictures = window_.children("VantrimPicture");

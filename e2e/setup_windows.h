@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/driver/program.h"
+#include "e2e/driver/tree_view.h"
 
 namespace vantrim::e2e {
 
@@ -31,6 +32,7 @@ public:
     UiWindow installButton() const;   // "Install", then "Install again"
     UiWindow restoreButton() const;
     UiWindow closeButton() const;
+    UiWindow changeButton() const;
     UiWindow progressBar() const;
 
     // Types the folder into the folder box.
@@ -39,6 +41,8 @@ public:
     void setBackup(bool ticked) const;
     void pressInstall() const;
     void pressRestore() const;
+    // Presses Change; the folder chooser opens (waited for by the caller with FolderChooser).
+    void pressChange() const;
     // Presses Close; the program ends (checked by the caller with waitForEnd).
     void pressClose() const;
 
@@ -61,6 +65,26 @@ public:
 
 private:
     UiWindow button(const std::vector<std::string>& texts) const;
+    SetupProgram& setup_;
+    UiWindow window_;
+};
+
+// The folder chooser ("Select directory ..."), open: the tree of drives and folders, the
+// chosen folder's path in a read-only field above it, OK and Cancel.
+class FolderChooser {
+public:
+    explicit FolderChooser(SetupProgram& setup);
+    UiWindow window() const { return window_; }
+    TreeView tree() const;
+    // The path that the field above the tree shows: the selected folder's.
+    std::string path() const;
+    // Waits until the field shows `path`, as it does once the tree has taken a pick.
+    void waitForPath(const std::string& path) const;
+    // Presses OK or Cancel; returns when the chooser has closed.
+    void pressOk() const;
+    void pressCancel() const;
+
+private:
     SetupProgram& setup_;
     UiWindow window_;
 };
