@@ -65,16 +65,20 @@ protected:
 
     // A paced package: eight entries of three tenths of a second each.
     void shipPaced() { package(settings("{program files}\\Vantrim", 3, kReleaseSettings), firstRelease()); }
+    // Its install started, at its second entry.
+    void startPacedInstall(SetupProgram& setup, const MainWindow& main) {
+        main.typeFolder(installFolder);
+        main.setBackup(false);
+        main.pressInstall();
+        setup.waitUntil("the install at its second entry", [&] { return main.progressBar().progressPosition() >= 2; });
+    }
 };
 
 TEST_F(TitleBar, MinimisedDuringAndAfterAnInstallTheWindowComesBackAndTheCloseBoxEndsTheProgram) {
     shipPaced();
     SetupProgram setup = start();
     MainWindow main(setup);
-    main.typeFolder(installFolder);
-    main.setBackup(false);
-    main.pressInstall();
-    setup.waitUntil("the install at its second entry", [&] { return main.progressBar().progressPosition() >= 2; });
+    startPacedInstall(setup, main);
     main.pressMinimiseBox();
     setup.waitUntil("the main window minimised", [&] { return main.minimised(); });
     const int position = main.progressBar().progressPosition();
@@ -95,10 +99,7 @@ TEST_F(TitleBar, TheCloseBoxDuringAnInstallLetsItEndAndThenEndsTheProgram) {
     shipPaced();
     SetupProgram setup = start();
     MainWindow main(setup);
-    main.typeFolder(installFolder);
-    main.setBackup(false);
-    main.pressInstall();
-    setup.waitUntil("the install at its second entry", [&] { return main.progressBar().progressPosition() >= 2; });
+    startPacedInstall(setup, main);
     main.pressCloseBox();
     // The closing question would keep it from ending: it answers for itself unseen.
     EXPECT_EQ(setup.waitForEnd(), 0u);

@@ -55,6 +55,28 @@ protected:
         sampler.setEnabled(true);
     }
 
+    // Presses Install, then Close once the bar has reached `position`, and runs the program's
+    // loop, which returns once the install has ended. Notes every dialog seen meanwhile.
+    struct CloseRun {
+        bool closed = false;
+        std::vector<std::string> shown;
+    };
+    CloseRun installAndCloseAt(int position) {
+        CloseRun run;
+        sampler.onTimer = [&] {
+            for (const char* dialog : {"TAskUserForm", "TMessageForm", "TLogForm"})
+                if (!topWindowsOfClass(dialog).empty()) run.shown.push_back(dialog);
+            if (!run.closed && form->ProgressBar1.position() >= position) {
+                run.closed = true;
+                PostMessageA(form->Button3.handle(), BM_CLICK, 0, 0);
+            }
+        };
+        sampler.setEnabled(true);
+        PostMessageA(form->Button4.handle(), BM_CLICK, 0, 0);
+        application.run();
+        return run;
+    }
+
     kit::FormPtr<SetupForm> form;
     kit::Timer sampler{{.interval = 5, .enabled = false}};
 };
@@ -142,19 +164,7 @@ TEST_F(Install, CloseDuringAPacedInstallLetsItRunToItsEndUnaskedAndThenEndsThePr
     package.entries.push_back(fileEntry(0, "Docs", "Index.txt", "index"));
     writePackageFile();
     showForm();
-    bool closed = false;
-    std::vector<std::string> shown;
-    sampler.onTimer = [&] {
-        for (const char* dialog : {"TAskUserForm", "TMessageForm", "TLogForm"})
-            if (!topWindowsOfClass(dialog).empty()) shown.push_back(dialog);
-        if (!closed && form->ProgressBar1.position() >= 2) {
-            closed = true;
-            form->Button3.click();
-        }
-    };
-    sampler.setEnabled(true);
-    PostMessageA(form->Button4.handle(), BM_CLICK, 0, 0);
-    application.run();   // returns once the install has ended
+    const auto [closed, shown] = installAndCloseAt(2);
 
     EXPECT_TRUE(closed);
     EXPECT_TRUE(application.endRequested());
@@ -229,19 +239,7 @@ TEST_F(ManyFiles, TheLogIsWholeAndInOrderWhileTheWindowShowsTheStepsAtTheDisplay
 
 TEST_F(ManyFiles, CloseDuringAFastInstallIsAnsweredAndTheProgramEndsWithTheInstall) {
     showForm();
-    bool closed = false;
-    std::vector<std::string> shown;
-    sampler.onTimer = [&] {
-        for (const char* dialog : {"TAskUserForm", "TMessageForm", "TLogForm"})
-            if (!topWindowsOfClass(dialog).empty()) shown.push_back(dialog);
-        if (!closed && form->ProgressBar1.position() >= 20) {
-            closed = true;
-            PostMessageA(form->Button3.handle(), BM_CLICK, 0, 0);
-        }
-    };
-    sampler.setEnabled(true);
-    PostMessageA(form->Button4.handle(), BM_CLICK, 0, 0);
-    application.run();   // returns once the install has ended
+    const auto [closed, shown] = installAndCloseAt(20);
 
     EXPECT_TRUE(closed);
     EXPECT_TRUE(application.endRequested());
