@@ -108,7 +108,7 @@ PY
   # SETUP.EXE beside the package, as a vendor ships them; its shortcut goes to the desktop.
   cp "$dist/app/SETUP.EXE" "$here/shipped/SETUP.EXE"
   ln -f "$here/SetupData.vtz" "$here/shipped/SetupData.vtz" 2>/dev/null || cp "$here/SetupData.vtz" "$here/shipped/"
-  desktop=$(ls -d "$build"/wineprefix/drive_c/users/*/Desktop | head -1)
+  desktop=$(ls -d "$build"/wineprefix/drive_c/users/*/Desktop | grep -v /Public/ | head -1)
   programs=(ours window nsis nsiswin floor)
   for r in $(seq "$runs"); do
     # Each round starts with the next program, so that none always follows the same one.
