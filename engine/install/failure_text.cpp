@@ -8,7 +8,6 @@ namespace {
 constexpr const char* kCloseHolder = "Close the program that uses the file and press Install again";
 constexpr const char* kFreeSpace = "Free some space on the drive and press Install again";
 constexpr const char* kFreeSpaceOnC = "Free some space on drive C: and press Install again";
-constexpr const char* kBackupBox = "\"Create backup of any prior installation (Recommended)\"";
 
 bool heldByAnother(std::uint32_t code) { return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION; }
 bool diskFull(std::uint32_t code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
@@ -20,11 +19,11 @@ std::string failureText(const std::string& message, std::uint32_t systemCode, Fa
     if (step == FailedStep::Backup) {
         // The backup writes its archive to drive C: only.
         if (heldByAnother(systemCode))
-            remedy = std::string(kCloseHolder) + ", or untick " + kBackupBox + " to install without a backup.";
+            remedy = std::string(kCloseHolder) + ", or " + kUntickBackup + " to install without a backup.";
         else if (diskFull(systemCode))
-            remedy = std::string(kFreeSpaceOnC) + ", or untick " + kBackupBox + " to install without a backup.";
+            remedy = std::string(kFreeSpaceOnC) + ", or " + kUntickBackup + " to install without a backup.";
         else
-            remedy = std::string("To install without a backup, untick ") + kBackupBox + " and press Install again.";
+            remedy = std::string("To install without a backup, ") + kUntickBackup + " and press Install again.";
     } else if (heldByAnother(systemCode)) {
         remedy = std::string(kCloseHolder) + ".";
     } else if (diskFull(systemCode)) {

@@ -7,6 +7,7 @@
 
 #include "engine/backup/path_limits.h"
 #include "engine/install/entry_target.h"
+#include "engine/install/failure_text.h"
 #include "engine/install/removal.h"
 #include "engine/shell/file_system.h"
 #include "formats/error.h"
@@ -18,8 +19,6 @@ constexpr std::uint32_t kActionMask = 0xFF;
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3 };
 constexpr std::uint64_t kMegabyte = 1024 * 1024;
 constexpr const char* kBakSuffix = ".bak";
-constexpr const char* kUntickBackup =
-    "untick \"Create backup of any prior installation (Recommended)\"";
 
 // The size of the file at the path; nothing when there is no file.
 std::optional<std::uint64_t> existingSize(const std::string& path) {
