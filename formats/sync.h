@@ -6,6 +6,7 @@
 // the install creates. Elsewhere they are the C++ library's. Both work with std::unique_lock and
 // std::lock_guard; a wait may return without a wake, so a condition is always waited for in a
 // loop (as the predicate forms do).
+#include <chrono>
 #include <mutex>
 
 #ifndef _WIN32
@@ -41,10 +42,22 @@ public:
     void wait(std::unique_lock<Mutex>& lock, Predicate done) {
         while (!done()) wait(lock);
     }
+    // Waits until `done` holds or the time is up; returns `done`.
+    template <typename Predicate>
+    bool wait_for(std::unique_lock<Mutex>& lock, std::chrono::milliseconds timeout, Predicate done) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return done();
+            waitAtMost(lock, left);
+        }
+        return true;
+    }
     void notify_one();
     void notify_all();
 
 private:
+    void waitAtMost(std::unique_lock<Mutex>& lock, std::chrono::milliseconds timeout);
     void* variable_ = nullptr;   // a CONDITION_VARIABLE, with no waiter when zero
 };
 

@@ -17,6 +17,10 @@ void Mutex::unlock() { ReleaseSRWLockExclusive(srwLock(lock_)); }
 void ConditionVariable::wait(std::unique_lock<Mutex>& lock) {
     SleepConditionVariableSRW(reinterpret_cast<CONDITION_VARIABLE*>(&variable_), srwLock(lock.mutex()->lock_), INFINITE, 0);
 }
+void ConditionVariable::waitAtMost(std::unique_lock<Mutex>& lock, std::chrono::milliseconds timeout) {
+    SleepConditionVariableSRW(reinterpret_cast<CONDITION_VARIABLE*>(&variable_), srwLock(lock.mutex()->lock_),
+                              static_cast<DWORD>(timeout.count()), 0);
+}
 void ConditionVariable::notify_one() { WakeConditionVariable(reinterpret_cast<CONDITION_VARIABLE*>(&variable_)); }
 void ConditionVariable::notify_all() { WakeAllConditionVariable(reinterpret_cast<CONDITION_VARIABLE*>(&variable_)); }
 

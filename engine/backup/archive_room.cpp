@@ -12,12 +12,13 @@ constexpr std::uint64_t kFieldBytes = 4;
 
 } // namespace
 
-std::optional<std::uint64_t> backupArchiveSizeAtMost(const std::string& folder) {
+std::optional<std::uint64_t> backupArchiveSizeAtMost(const std::string& folder, const std::function<void()>& perFile) {
     std::uint64_t size = 0;
     bool any = false;
     try {
         enumerateFiles(folder, [&](const std::string& path, std::int64_t length) {
             any = true;
+            if (perFile) perFile();
             size += 3 * kFieldBytes + path.size();
             if (length > 0) size += deflatedSizeAtMost(static_cast<std::uint64_t>(length));
         });

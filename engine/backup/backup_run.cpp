@@ -27,6 +27,8 @@ constexpr const char* kBackupDone =
 constexpr const char* kBackupStatusPrefix = "Backup in progress -";
 constexpr std::int64_t kKilobyte = 1024;
 constexpr std::int64_t kFlushStep = std::int64_t{16} << 20;
+// How long this thread waits for the workers between two looks at the window's messages.
+constexpr std::chrono::milliseconds kAnswerWait{20};
 
 // One file as a worker prepares it: its stamp, its length and its Deflate stream.
 struct PackedFile {
@@ -95,6 +97,11 @@ public:
         handOut();
         return work_.frontReady();
     }
+    // Waits at most `timeout` until take() would return at once.
+    bool readyWithin(std::chrono::milliseconds timeout) {
+        handOut();
+        return work_.waitFrontReady(timeout);
+    }
 
 private:
     void handOut() {
@@ -139,6 +146,8 @@ void writeArchive(InstallState& state, Host& host, const std::string& folder, Fi
             archive.flushSoFar();
             unflushed = 0;
         }
+        // A large file takes the workers a while: the window goes on answering meanwhile.
+        while (!files.readyWithin(kAnswerWait)) host.pumpMessages();
         PackedFile packed = files.take();
         packed.file.reset();
         const std::int64_t compressedLength = packed.length == 0 ? 0 : packed.compressed->size();
@@ -170,7 +179,10 @@ void backupRun(InstallState& state, Host& host, const std::string& folder, Repla
         host.setCursor(Cursor::Hourglass);
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
         FilesAhead files(limits);
-        enumerateFiles(folder, [&](const std::string& path, std::int64_t size) { files.add(path, size); });
+        enumerateFiles(folder, [&](const std::string& path, std::int64_t size) {
+            files.add(path, size);
+            host.pumpMessages();
+        });
         if (!files.paths().empty()) {
             // Whatever the outcome, the button then shows whether an archive is there: the new
             // one, or after a failure the old one, which was kept.

@@ -3,6 +3,7 @@
 // and takes the results back in the same order, each when it is ready for it; whatever the
 // results say reaches the window from the run's own thread, never from a worker.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -103,6 +104,12 @@ public:
     bool frontReady() const {
         const std::lock_guard lock(mutex_);
         return jobs_.front()->ready;
+    }
+    // Waits at most `timeout` for the oldest job's result; returns whether it is ready.
+    bool waitFrontReady(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        const std::shared_ptr<Job>& front = jobs_.front();
+        return done_.wait_for(lock, timeout, [&] { return front->ready; });
     }
     bool empty() const { return jobs_.empty(); }
     const std::atomic<bool>& stopping() const { return workers_.stopping(); }

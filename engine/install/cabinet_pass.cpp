@@ -49,7 +49,11 @@ CheckedCabinet checkCabinet(DecodeAheadStream& cabinet, Host& host, const std::f
     std::exception_ptr walkFailure;
     std::int64_t walkEnd = 0;
     try {
-        checked.removal = readCheckedRemovalList(cabinet, onEntry);
+        // The window stays answerable while the pass decodes: a large package takes a while.
+        checked.removal = readCheckedRemovalList(cabinet, [&](const EntryHeader& entry) {
+            host.pumpMessages();
+            if (onEntry) onEntry(entry);
+        });
         walkEnd = cabinet.position();
     } catch (const Error&) {
         walkFailure = std::current_exception();

@@ -37,7 +37,7 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
     std::optional<std::uint64_t> archiveSize;
     if (withBackup) {
         archiveVolume = options.volumeSpace(folderPart(archivePath));
-        if (archiveVolume) archiveSize = backupArchiveSizeAtMost(installFolder);
+        if (archiveVolume) archiveSize = backupArchiveSizeAtMost(installFolder, [&] { host.pumpMessages(); });
     }
     if (archiveVolume && archiveSize) {
         const std::uint64_t archiveNeed = inClusters(*archiveSize, archiveVolume->clusterSize);

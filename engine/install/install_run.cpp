@@ -226,6 +226,7 @@ void InstallRun::writeFile(Stream& cabinet, std::uint32_t size, FileStream& file
         file.writeExact(bytes.data(), n);
         cabinet.seek(cabinet.position() + static_cast<std::int64_t>(n));
         left -= static_cast<std::int64_t>(n);
+        host_.pumpMessages();   // a large file takes a while
     }
     requireStampSet(setFileStamp(file, stamp));
 }
@@ -268,12 +269,13 @@ void InstallRun::createDesktopShortcut() {
 } // namespace
 
 InstallOptions defaultInstallOptions() {
-    return {.desktopFolder =
-                [] {
-                    std::string desktop;
-                    desktopFolder(nullptr, desktop);
-                    return desktop;
-                }};
+    InstallOptions options;
+    options.desktopFolder = [] {
+        std::string desktop;
+        desktopFolder(nullptr, desktop);
+        return desktop;
+    };
+    return options;
 }
 
 namespace {

@@ -302,8 +302,9 @@ TEST_F(InstallRunTest, PacingFloorPerEntry) {
         std::vector<milliseconds> waits;
     } cases[] = {
         {"2 seconds, entries take no time", 20, milliseconds(0), {milliseconds(2000), milliseconds(2000), milliseconds(2000)}},
-        // Each entry logs a line and moves the progress bar (two pumps) before it waits.
-        {"2 seconds, entries take 600 ms", 20, milliseconds(300), {milliseconds(1400), milliseconds(1400), milliseconds(1400)}},
+        // Each entry writes its byte, logs a line and moves the progress bar (three pumps)
+        // before it waits.
+        {"2 seconds, entries take 600 ms", 20, milliseconds(200), {milliseconds(1400), milliseconds(1400), milliseconds(1400)}},
         {"entries slower than the floor", 20, milliseconds(1500), {}},
         {"no pacing", 0, milliseconds(0), {}},
         {"negative pacing (2^31)", INT32_MIN, milliseconds(0), {}},
@@ -316,6 +317,29 @@ TEST_F(InstallRunTest, PacingFloorPerEntry) {
         ASSERT_TRUE(install());
         EXPECT_EQ(host.waits, c.waits);
     }
+}
+
+// The window's messages run all through a run, not only between entries: in the check before
+// anything is written, and while a large entry is written.
+TEST_F(InstallRunTest, TheWindowIsAnsweredDuringTheCheckAndALargeEntry) {
+    package.pacing = 0;
+    for (int i = 0; i < 40; ++i) package.entries.push_back(entry(0, "", "f" + std::to_string(i), "x"));
+    std::string large(4 << 20, '\0');
+    std::uint32_t noise = 1;
+    for (char& c : large) c = static_cast<char>((noise = noise * 1103515245 + 12345) >> 24);
+    package.entries.push_back(entry(0, "", "large.bin", large));
+    int beforeAnyFile = 0, duringLarge = 0;
+    host.onPump = [&] {
+        if (!exists("f0")) ++beforeAnyFile;
+        std::error_code ignored;
+        const auto size = std::filesystem::file_size(target("large.bin"), ignored);
+        if (!ignored && size > 0 && size < large.size()) ++duringLarge;
+    };
+    ASSERT_TRUE(install());
+    host.onPump = nullptr;
+    EXPECT_EQ(TempFolder::read(target("large.bin")), large);
+    EXPECT_GE(beforeAnyFile, 40);   // one at each entry checked at least
+    EXPECT_GE(duringLarge, 2);
 }
 
 TEST_F(InstallRunTest, BakReplacesAnOlderBakAndNeverLosesTheOriginal) {

@@ -30,6 +30,23 @@ std::string deflated(const std::string& text) {
     return out.text();
 }
 
+// The taking thread can wait for the oldest result a while at a time, doing other work between.
+TEST(OrderedWork, AWaitForTheOldestResultEndsWithItOrWithItsTime) {
+    OrderedWork<int> work(2);
+    std::atomic<bool> release{false};
+    work.submit([&] {
+        while (!release) std::this_thread::yield();
+        return 1;
+    });
+    work.submit([] { return 2; });
+    EXPECT_FALSE(work.waitFrontReady(std::chrono::milliseconds(30)));   // the second is ready, not the first
+    release = true;
+    EXPECT_TRUE(work.waitFrontReady(std::chrono::minutes(1)));
+    EXPECT_EQ(work.take(), 1);
+    EXPECT_TRUE(work.waitFrontReady(std::chrono::minutes(1)));
+    EXPECT_EQ(work.take(), 2);
+}
+
 TEST(OrderedWork, ResultsComeBackInTheOrderTheJobsWentIn) {
     for (const unsigned threads : {1u, 2u, 4u, 8u}) {
         SCOPED_TRACE(threads);
