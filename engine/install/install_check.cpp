@@ -27,10 +27,10 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
     auto checked = std::make_unique<CheckedPackage>(packagePath, host, options.packageAgain);
     beforeDecoding();
     checked->volume = options.volumeSpace(installFolder);
-    WritePlan plan(installFolder);
+    WritePlan plan(installFolder, checked->volume ? checked->volume->clusterSize : 1);
     checked->cabinet = checkCabinet(*checked->package.cabinet(), host, [&](const EntryHeader& entry) { plan.add(entry); });
     requireShortPaths(plan);
-    if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal, checked->volume->clusterSize);
+    if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal);
 
     // The new archive is written beside the old one, which it replaces only once complete.
     std::optional<VolumeSpace> archiveVolume;

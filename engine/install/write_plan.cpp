@@ -46,7 +46,8 @@ std::string megabytes(std::uint64_t bytes, bool roundUp) {
 
 } // namespace
 
-WritePlan::WritePlan(std::string installFolder) : installFolder_(std::move(installFolder)) {}
+WritePlan::WritePlan(std::string installFolder, std::uint64_t clusterSize)
+    : installFolder_(std::move(installFolder)), cluster_(clusterSize > 0 ? clusterSize : 1) {}
 
 bool WritePlan::folderThere(const std::string& folder) const {
     auto [known, added] = folders_.try_emplace(folder, false);
@@ -59,7 +60,12 @@ void WritePlan::add(const EntryHeader& entry) {
     if (entry.size > 0 && action > kAsk) return;   // writes no file
     const std::string target = entryTarget(installFolder_, entry.folder, entry.name);
     const std::string folder = target.substr(0, target.rfind('\\') + 1);
-    written_.push_back({target, action, entry.size});
+    if (folderThere(folder)) {
+        written_.push_back({target, action, entry.size, newFiles_});
+        newFiles_ = Run();
+    } else {
+        newFiles_.add(static_cast<std::int64_t>(rounded(entry.size)));
+    }
 
     // The ".bak" beside the target is made when a file is there.
     const bool keepsBak = entry.size > 0 && (action == kKeepAsBak || action == kAsk) && folderThere(folder) &&
@@ -75,10 +81,7 @@ void WritePlan::add(const EntryHeader& entry) {
 
 std::optional<WritePlan::TooLong> WritePlan::tooLong() const { return longestFile_ ? longestFile_ : longestFolder_; }
 
-std::uint64_t WritePlan::bytes(const std::vector<std::string>& removal, std::uint64_t clusterSize) const {
-    const std::uint64_t cluster = clusterSize > 0 ? clusterSize : 1;
-    const auto rounded = [&](std::uint64_t size) { return (size + cluster - 1) / cluster * cluster; };
-
+std::uint64_t WritePlan::bytes(const std::vector<std::string>& removal) const {
     // What the removal list deletes, each file once.
     std::unordered_set<std::string> removed;
     std::int64_t growth = 0;
@@ -102,6 +105,8 @@ std::uint64_t WritePlan::bytes(const std::vector<std::string>& removal, std::uin
     };
     std::int64_t most = 0;
     for (const Written& w : written_) {
+        most = std::max(most, growth + w.before.most);
+        growth += w.before.sum;
         std::optional<std::uint64_t>& file = sizeAt(w.target);
         const std::int64_t was = file ? static_cast<std::int64_t>(rounded(*file)) : 0;
         const std::int64_t size = static_cast<std::int64_t>(rounded(w.size));
@@ -124,6 +129,7 @@ std::uint64_t WritePlan::bytes(const std::vector<std::string>& removal, std::uin
         }
         most = std::max(most, growth);
     }
+    most = std::max(most, growth + newFiles_.most);
     return static_cast<std::uint64_t>(most);
 }
 

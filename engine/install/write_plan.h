@@ -29,13 +29,13 @@ namespace vantrim {
 
 class WritePlan {
 public:
-    explicit WritePlan(std::string installFolder);
+    // Sizes count in whole clusters of the install folder's volume.
+    WritePlan(std::string installFolder, std::uint64_t clusterSize);
 
     // Each entry of the cabinet, in cabinet order.
     void add(const EntryHeader& entry);
-    // The most that the install folder grows by, in clusters of the given size, after the
-    // removal list's deletions.
-    std::uint64_t bytes(const std::vector<std::string>& removal, std::uint64_t clusterSize) const;
+    // The most that the install folder grows by, after the removal list's deletions.
+    std::uint64_t bytes(const std::vector<std::string>& removal) const;
 
     // A path that the run would write, longer than the system allows.
     struct TooLong {
@@ -47,15 +47,33 @@ public:
     std::optional<TooLong> tooLong() const;
 
 private:
+    // The growth of a run of entries: its sum, and the most that its running sum reaches.
+    struct Run {
+        std::int64_t sum = 0;
+        std::int64_t most = 0;
+        void add(std::int64_t size) {
+            sum += size;
+            if (sum > most) most = sum;
+        }
+    };
+    // An entry into a folder that is there, whose file the removal list or an earlier entry
+    // may have changed by its turn, after the run of entries into new folders before it.
     struct Written {
         std::string target;
         std::uint32_t action;
         std::uint32_t size;
+        Run before;
     };
     bool folderThere(const std::string& folder) const;
+    std::uint64_t rounded(std::uint64_t size) const { return (size + cluster_ - 1) / cluster_ * cluster_; }
 
     std::string installFolder_;
+    std::uint64_t cluster_;
+    // An entry into a folder that is not there finds no file, whatever the removal list says,
+    // and adds its whole size: it is not kept (an entry that writes the same new file again
+    // counts whole too), so that a first install holds no record per entry.
     std::vector<Written> written_;
+    Run newFiles_;   // the entries into new folders since the last one kept
     std::optional<TooLong> longestFile_, longestFolder_;
     mutable std::unordered_map<std::string, bool> folders_;   // whether each folder asked for is there
 };

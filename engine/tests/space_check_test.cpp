@@ -166,6 +166,22 @@ TEST_F(SpaceCheckTest, WhatTheRunFreesIsCredited) {
              package.entries = {entry(2, "", "old.tmp", megabyte), entry(0, "", "more.bin", megabyte)};
          },
          false},
+        {"files into a new folder after a file that shrinks",
+         [&] {
+             existing("old.tmp", megabyte);
+             existing("shrinks.bin", megabyte);
+             package.entries = {entry(0, "", "shrinks.bin", "small"), entry(0, "new", "a.bin", megabyte),
+                                entry(0, "new", "b.bin", megabyte)};
+         },
+         true},
+        {"the same files before it",
+         [&] {
+             existing("old.tmp", megabyte);
+             existing("shrinks.bin", megabyte);
+             package.entries = {entry(0, "new", "a.bin", megabyte), entry(0, "new", "b.bin", megabyte),
+                                entry(0, "", "shrinks.bin", "small")};
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
