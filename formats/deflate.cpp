@@ -13,10 +13,6 @@ namespace vantrim {
 namespace {
 
 constexpr int kRawDeflate = -15;   // negative window bits: no zlib header or trailer
-// zlib level 5: at most 32 earlier positions searched, a match of 16 bytes or more taken
-// without the lazy comparison.
-constexpr int kLevel = 5;
-constexpr int kMemLevel = 8;
 constexpr std::size_t kChunk = 256 * 1024;
 
 // The working buffers, made on first use: streams that offer their memory directly need none.
@@ -107,9 +103,19 @@ struct Deflater::State {
     }
 };
 
-Deflater::Deflater() : state_(std::make_unique<State>()) {
-    if (deflateInit2(&state_->z, kLevel, Z_DEFLATED, kRawDeflate, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error("Out of memory");
+namespace {
+
+void beginDeflate(z_stream& z, DeflateSettings settings) {
+    const int result =
+        deflateInit2(&z, settings.level, Z_DEFLATED, kRawDeflate, settings.memLevel, Z_DEFAULT_STRATEGY);
+    if (result == Z_STREAM_ERROR) throw Error("Compression failed (invalid settings)");
+    if (result != Z_OK) throw Error("Out of memory");
+}
+
+} // namespace
+
+Deflater::Deflater(DeflateSettings settings) : state_(std::make_unique<State>()) {
+    beginDeflate(state_->z, settings);
     state_->begun = true;
 }
 
@@ -141,8 +147,76 @@ void Deflater::deflateWhole(Stream& source, Stream& destination, std::int64_t sy
     }
 }
 
-void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSpacing) {
-    Deflater().deflateWhole(source, destination, syncSpacing);
+void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSpacing, DeflateSettings settings) {
+    Deflater(settings).deflateWhole(source, destination, syncSpacing);
+}
+
+struct DeflateWriter::State {
+    z_stream z{};
+    Buffers buffers;
+    bool begun = false;
+
+    ~State() {
+        if (begun) deflateEnd(&z);
+    }
+};
+
+DeflateWriter::DeflateWriter(Stream& destination, std::int64_t syncSpacing, DeflateSettings settings)
+    : state_(std::make_unique<State>()),
+      destination_(destination),
+      syncSpacing_(syncSpacing > 0 ? syncSpacing : INT64_MAX),
+      untilSync_(syncSpacing_) {
+    beginDeflate(state_->z, settings);
+    state_->begun = true;
+}
+
+DeflateWriter::~DeflateWriter() = default;
+
+void DeflateWriter::seek(std::int64_t position) {
+    if (position != taken_) throw Error("Compression failed (a compressed stream cannot seek)");
+}
+
+// Fed as deflateWhole feeds it: the bytes up to each sync point without a flush, then a full
+// flush with no input, repeated until it is all out.
+std::size_t DeflateWriter::write(const void* buffer, std::size_t n) {
+    if (finished_) throw Error("Compression failed (written after the end)");
+    z_stream& z = state_->z;
+    auto* next = static_cast<const std::uint8_t*>(buffer);
+    std::size_t left = n;
+    while (left > 0) {
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>({static_cast<std::int64_t>(left), untilSync_,
+                                                                             static_cast<std::int64_t>(kChunk)}));
+        z.next_in = const_cast<Bytef*>(next);
+        z.avail_in = static_cast<uInt>(piece);
+        while (z.avail_in > 0)
+            if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_NO_FLUSH); }) == Z_STREAM_ERROR)
+                throw Error("Compression failed");
+        next += piece;
+        left -= piece;
+        taken_ += static_cast<std::int64_t>(piece);
+        untilSync_ -= static_cast<std::int64_t>(piece);
+        if (untilSync_ == 0) {
+            do {
+                if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FULL_FLUSH); }) == Z_STREAM_ERROR)
+                    throw Error("Compression failed");
+            } while (z.avail_out == 0);
+            untilSync_ = syncSpacing_;
+        }
+    }
+    return n;
+}
+
+void DeflateWriter::finish() {
+    if (finished_) return;
+    z_stream& z = state_->z;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    for (;;) {
+        const int result = pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FINISH); });
+        if (result == Z_STREAM_END) break;
+        if (result == Z_STREAM_ERROR) throw Error("Compression failed");
+    }
+    finished_ = true;
 }
 
 } // namespace vantrim

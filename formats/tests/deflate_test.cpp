@@ -171,6 +171,37 @@ TEST(Deflate, AKeptDeflaterGivesEachStreamWhatZlibGivesIt) {
     EXPECT_EQ(out.text(), zlibDeflated(second));
 }
 
+TEST(Deflate, AWriterFedInPiecesGivesTheWholeStreamsBytes) {
+    // Sync points inside writes, at their ends, at the data's end, and none.
+    const struct {
+        const char* name;
+        std::string data;
+        std::int64_t spacing;
+    } cases[] = {
+        {"text and noise, a sync point every 100000 bytes", testing::mixedBytes(350000, 5), 100000},
+        {"ends on a sync point", testing::mixedBytes(200000, 6), 100000},
+        {"no sync points", testing::mixedBytes(300000, 8), 0},
+        {"empty", "", 4096},
+        {"one byte", "z", 1},
+    };
+    for (const auto& c : cases)
+        for (const DeflateSettings settings : {DeflateSettings{}, DeflateSettings{.level = 9, .memLevel = 7}})
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{100000}, std::size_t{1} << 20}) {
+                if (piece == 1 && c.data.size() > 1000) continue;
+                SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(settings.level) + ", writes of " +
+                             std::to_string(piece));
+                MemoryStream source(c.data), whole;
+                deflateWholeStream(source, whole, c.spacing, settings);
+                MemoryStream out;
+                DeflateWriter writer(out, c.spacing, settings);
+                for (std::size_t at = 0; at < c.data.size(); at += piece)
+                    writer.writeExact(c.data.data() + at, std::min(piece, c.data.size() - at));
+                writer.finish();
+                EXPECT_EQ(writer.size(), static_cast<std::int64_t>(c.data.size()));
+                EXPECT_EQ(out.text(), whole.text());
+            }
+}
+
 TEST(Deflate, InflateStopsAtTheFinalBlockAndLeavesWhatFollows) {
     const std::string data = testing::mixedBytes(300000);
     const std::string packed = deflated(data);
