@@ -1,0 +1,59 @@
+#pragma once
+// The cabinet compressed in segments side by side. A sync point forgets all that came before
+// it, so each stretch of the cabinet between two of them compresses on its own to exactly the
+// bytes that one encoder running over the whole cabinet gives for it: the segments can be
+// compressed on several threads at once and written in their order.
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <vector>
+
+#include "formats/stream.h"
+
+namespace vantrim::vtzpack {
+
+// Compresses one segment. Unless it is the last, the bytes end with the sync point (a full
+// flush: an empty stored block); the last ends the compressed stream, and may be empty.
+using SegmentEncoder = std::vector<std::uint8_t> (*)(const std::vector<std::uint8_t>& segment, bool last);
+
+// zlib at the package settings: the bytes deflateWholeStream gives for the segment there.
+std::vector<std::uint8_t> zlibSegment(const std::vector<std::uint8_t>& segment, bool last);
+// Zopfli, which tries far more ways to cut a segment into matches and blocks than zlib does:
+// a few per cent smaller at about a hundred times the time, and some 30 times the segment's
+// size in memory while it works.
+std::vector<std::uint8_t> zopfliSegment(const std::vector<std::uint8_t>& segment, bool last);
+// Whether this vtzpack was built with Zopfli; without it zopfliSegment fails.
+bool haveZopfli();
+
+// A sink like DeflateWriter: the bytes written to it become one raw Deflate stream at the
+// destination, with a sync point after every `syncSpacing` bytes; finish() ends the stream.
+// At most `threads` segments are compressed at once. The stream depends only on the bytes and
+// the encoder, not on how the bytes were cut into writes, nor on the number of threads.
+// Only writes: it reads nothing and cannot seek; its position and size count the bytes taken.
+class SegmentWriter final : public Stream {
+public:
+    SegmentWriter(Stream& destination, std::int64_t syncSpacing, unsigned threads, SegmentEncoder encode);
+
+    std::size_t read(void*, std::size_t) override { return 0; }
+    std::size_t write(const void* buffer, std::size_t n) override;
+    std::int64_t position() const override { return taken_; }
+    void seek(std::int64_t position) override;
+    std::int64_t size() const override { return taken_; }
+
+    void finish();
+
+private:
+    void send(bool last);
+    void writeOldest();
+
+    Stream& destination_;
+    std::size_t syncSpacing_;
+    unsigned threads_;
+    SegmentEncoder encode_;
+    std::vector<std::uint8_t> segment_;
+    std::deque<std::future<std::vector<std::uint8_t>>> working_;
+    std::int64_t taken_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace vantrim::vtzpack
