@@ -201,9 +201,33 @@ std::size_t DeflateWriter::write(const void* buffer, std::size_t n) {
                     throw Error("Compression failed");
             } while (z.avail_out == 0);
             untilSync_ = syncSpacing_;
+            blockStart_ = taken_;
         }
     }
     return n;
+}
+
+void DeflateWriter::endBlock() {
+    if (finished_ || taken_ == blockStart_) return;
+    z_stream& z = state_->z;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    do {
+        if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_BLOCK); }) == Z_STREAM_ERROR)
+            throw Error("Compression failed");
+    } while (z.avail_out == 0);
+    blockStart_ = taken_;
+}
+
+void DeflateWriter::setLevel(int level) {
+    endBlock();
+    z_stream& z = state_->z;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    // zlib ends the block itself when it has to; nothing is pending after endBlock, so one
+    // call with room for a block's end is enough.
+    const int result = pump(destination_, z, state_->buffers, [&] { return deflateParams(&z, level, Z_DEFAULT_STRATEGY); });
+    if (result != Z_OK && result != Z_BUF_ERROR) throw Error("Compression failed");
 }
 
 void DeflateWriter::finish() {

@@ -64,6 +64,13 @@ public:
     void seek(std::int64_t position) override;
     std::int64_t size() const override { return taken_; }
 
+    // Ends the current block of the stream here, keeping the history: the next block gets codes
+    // of its own for what follows (a file of another kind), which costs far less than a sync
+    // point. Nothing happens when no byte came since the last block ended.
+    void endBlock();
+    // Ends the current block, as endBlock, and compresses what follows at another zlib level
+    // (0: stored blocks of up to 64 KiB, for bytes that do not compress).
+    void setLevel(int level);
     // Ends the stream; nothing may be written after it.
     void finish();
 
@@ -74,6 +81,7 @@ private:
     std::int64_t syncSpacing_;
     std::int64_t untilSync_;
     std::int64_t taken_ = 0;
+    std::int64_t blockStart_ = 0;   // where the current block began
     bool finished_ = false;
 };
 

@@ -15,13 +15,52 @@
 
 namespace vantrim::vtzpack {
 
-std::vector<std::uint8_t> zlibSegment(const std::vector<std::uint8_t>& segment, bool last) {
+namespace {
+
+// A stretch between block ends of this size or more that zlib cannot make smaller is stored
+// instead, in blocks of 64 KiB: zlib's own stored blocks are as short as its coded ones, and
+// their headers cost 0.06 % of a packed file. A shorter one is not worth what storing costs
+// the next stretch: after stored bytes zlib forgets the history it could copy from.
+constexpr std::size_t kStoredFrom = 64 * 1024;
+
+// The segment compressed with the stretches marked as stored; the compressed size of each
+// stretch where asked.
+std::vector<std::uint8_t> zlibSegmentWith(const Segment& segment, bool last, const std::vector<bool>& stored,
+                                          std::vector<std::int64_t>* sizes) {
     MemoryStream out;
+    const std::vector<std::uint8_t>& bytes = segment.bytes;
     // A spacing of the segment's size puts the full flush right after its last byte.
-    DeflateWriter writer(out, last ? 0 : static_cast<std::int64_t>(segment.size()), kPackageDeflate);
-    writer.writeExact(segment.data(), segment.size());
+    DeflateWriter writer(out, last ? 0 : static_cast<std::int64_t>(bytes.size()), kPackageDeflate);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= segment.blockEnds.size(); ++i) {
+        const std::size_t end = i < segment.blockEnds.size() ? segment.blockEnds[i] : bytes.size();
+        const std::int64_t before = out.size();
+        if (stored[i]) writer.setLevel(0);
+        writer.writeExact(bytes.data() + at, end - at);
+        if (stored[i]) writer.setLevel(kPackageDeflate.level);
+        else if (i < segment.blockEnds.size()) writer.endBlock();
+        if (sizes) sizes->push_back(out.size() - before);
+        at = end;
+    }
     if (last) writer.finish();
     return out.bytes();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> zlibSegment(const Segment& segment, bool last) {
+    std::vector<bool> stored(segment.blockEnds.size() + 1, false);
+    std::vector<std::int64_t> sizes;
+    std::vector<std::uint8_t> out = zlibSegmentWith(segment, last, stored, &sizes);
+    bool any = false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const std::size_t end = i < segment.blockEnds.size() ? segment.blockEnds[i] : segment.bytes.size();
+        stored[i] = end - at >= kStoredFrom && sizes[i] >= static_cast<std::int64_t>(end - at);
+        any = any || stored[i];
+        at = end;
+    }
+    return any ? zlibSegmentWith(segment, last, stored, nullptr) : out;
 }
 
 bool haveZopfli() {
@@ -32,8 +71,9 @@ bool haveZopfli() {
 #endif
 }
 
-std::vector<std::uint8_t> zopfliSegment(const std::vector<std::uint8_t>& segment, bool last) {
+std::vector<std::uint8_t> zopfliSegment(const Segment& whole, bool last) {
 #ifdef VANTRIM_HAVE_ZOPFLI
+    const std::vector<std::uint8_t>& segment = whole.bytes;
     std::vector<std::uint8_t> out;
     if (segment.empty()) {
         // Zopfli makes no empty block; this is the one zlib ends an empty stream with.
@@ -64,7 +104,7 @@ SegmentWriter::SegmentWriter(Stream& destination, std::int64_t syncSpacing, unsi
       threads_(std::max(1u, threads)),
       encode_(encode) {
     if (syncSpacing <= 0) throw Error("Compression failed (segments need a sync spacing)");
-    segment_.reserve(syncSpacing_);
+    segment_.bytes.reserve(syncSpacing_);
 }
 
 void SegmentWriter::seek(std::int64_t position) {
@@ -76,14 +116,19 @@ std::size_t SegmentWriter::write(const void* buffer, std::size_t n) {
     auto* next = static_cast<const std::uint8_t*>(buffer);
     std::size_t left = n;
     while (left > 0) {
-        const std::size_t piece = std::min(left, syncSpacing_ - segment_.size());
-        segment_.insert(segment_.end(), next, next + piece);
+        const std::size_t piece = std::min(left, syncSpacing_ - segment_.bytes.size());
+        segment_.bytes.insert(segment_.bytes.end(), next, next + piece);
         next += piece;
         left -= piece;
         taken_ += static_cast<std::int64_t>(piece);
-        if (segment_.size() == syncSpacing_) send(false);
+        if (segment_.bytes.size() == syncSpacing_) send(false);
     }
     return n;
+}
+
+void SegmentWriter::endBlock() {
+    const std::size_t at = segment_.bytes.size();
+    if (at > 0 && (segment_.blockEnds.empty() || segment_.blockEnds.back() != at)) segment_.blockEnds.push_back(at);
 }
 
 void SegmentWriter::finish() {
@@ -99,7 +144,7 @@ void SegmentWriter::send(bool last) {
         return encode(segment, last);
     }));
     segment_ = {};
-    if (!last) segment_.reserve(syncSpacing_);
+    if (!last) segment_.bytes.reserve(syncSpacing_);
 }
 
 void SegmentWriter::writeOldest() {

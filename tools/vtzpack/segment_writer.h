@@ -12,16 +12,24 @@
 
 namespace vantrim::vtzpack {
 
+// A segment's bytes, and the places in it where the writer asked for a block to end (in
+// order, none at its start or end).
+struct Segment {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> blockEnds;
+};
+
 // Compresses one segment. Unless it is the last, the bytes end with the sync point (a full
 // flush: an empty stored block); the last ends the compressed stream, and may be empty.
-using SegmentEncoder = std::vector<std::uint8_t> (*)(const std::vector<std::uint8_t>& segment, bool last);
+using SegmentEncoder = std::vector<std::uint8_t> (*)(const Segment& segment, bool last);
 
-// zlib at the package settings: the bytes deflateWholeStream gives for the segment there.
-std::vector<std::uint8_t> zlibSegment(const std::vector<std::uint8_t>& segment, bool last);
-// Zopfli, which tries far more ways to cut a segment into matches and blocks than zlib does:
-// a few per cent smaller at about a hundred times the time, and some 30 times the segment's
-// size in memory while it works.
-std::vector<std::uint8_t> zopfliSegment(const std::vector<std::uint8_t>& segment, bool last);
+// zlib at the package settings, a block ended at each of the segment's block ends; without
+// any, the bytes deflateWholeStream gives for the segment at its place in the stream.
+std::vector<std::uint8_t> zlibSegment(const Segment& segment, bool last);
+// Zopfli, which tries far more ways to cut a segment into matches and blocks than zlib does
+// (it chooses its own block ends): a few per cent smaller at about a hundred times the time,
+// and some 30 times the segment's size in memory while it works.
+std::vector<std::uint8_t> zopfliSegment(const Segment& segment, bool last);
 // Whether this vtzpack was built with Zopfli; without it zopfliSegment fails.
 bool haveZopfli();
 
@@ -40,6 +48,8 @@ public:
     void seek(std::int64_t position) override;
     std::int64_t size() const override { return taken_; }
 
+    // Asks for the current block to end here (see DeflateWriter::endBlock).
+    void endBlock();
     void finish();
 
 private:
@@ -50,7 +60,7 @@ private:
     std::size_t syncSpacing_;
     unsigned threads_;
     SegmentEncoder encode_;
-    std::vector<std::uint8_t> segment_;
+    Segment segment_;
     std::deque<std::future<std::vector<std::uint8_t>>> working_;
     std::int64_t taken_ = 0;
     bool finished_ = false;

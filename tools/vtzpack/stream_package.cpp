@@ -27,10 +27,16 @@ std::string utf8Of(const fs::path& p) {
 
 // The cabinet's encoder, on every core: segments in flight take a few MiB each with zlib,
 // some 30 MiB each with Zopfli.
-SegmentWriter cabinetWriter(Stream& destination, Compression compression) {
-    return SegmentWriter(destination, kCabinetSyncSpacing, std::max(1u, std::thread::hardware_concurrency()),
+SegmentWriter cabinetWriter(Stream& destination, Compression compression,
+                            unsigned threads = std::max(1u, std::thread::hardware_concurrency())) {
+    return SegmentWriter(destination, kCabinetSyncSpacing, threads,
                          compression == Compression::Smallest ? zopfliSegment : zlibSegment);
 }
+
+// A file's data in blocks of its own: the files of a product differ in kind (text, machine
+// code, packed resources), and codes made for the mix of two fit neither. A small file shares
+// its block, whose codes would cost more than they save.
+constexpr std::uint32_t kOwnBlocksFrom = 4096;
 
 void copyFile(const SourceFile& file, Stream& cabinet, std::vector<char>& piece, WorkCount& count,
               const Progress& progress) {
@@ -64,7 +70,10 @@ void streamPackage(const SourceProduct& product, Stream& destination, Compressio
     WorkCount count{0, product.files.size(), 0, product.totalBytes};
     for (const SourceFile& file : product.files) {
         writeEntryHeader(cabinet, {file.action, file.folder, file.name, file.stamp, file.size});
+        const bool ownBlocks = file.size >= kOwnBlocksFrom;
+        if (ownBlocks) cabinet.endBlock();
         copyFile(file, cabinet, piece, count, progress);
+        if (ownBlocks) cabinet.endBlock();
         ++count.files;
         if (progress) progress(count);
     }
@@ -73,16 +82,20 @@ void streamPackage(const SourceProduct& product, Stream& destination, Compressio
 }
 
 void writeWholePackage(const Package& package, Stream& destination, Compression compression) {
-    if (compression == Compression::Default) {
-        writePackage(destination, package, kPackageDeflate);
-        return;
-    }
     writePackageHead(destination, package.head);
-    MemoryStream cabinet;
-    writeCabinet(cabinet, package);
-    SegmentWriter encoder = cabinetWriter(destination, compression);
-    appendWholeStream(encoder, cabinet);
-    encoder.finish();
+    SegmentWriter cabinet = cabinetWriter(destination, compression, 1);
+    writeCabinetHeader(cabinet, {package.program, package.pacing, package.shortcut,
+                                 static_cast<std::uint32_t>(package.entries.size())});
+    for (const PackageEntry& entry : package.entries) {
+        const auto size = static_cast<std::uint32_t>(entry.data.size());
+        writeEntryHeader(cabinet, {entry.action, entry.folder, entry.name, entry.stamp, size});
+        const bool ownBlocks = size >= kOwnBlocksFrom;
+        if (ownBlocks) cabinet.endBlock();
+        cabinet.writeExact(entry.data.data(), entry.data.size());
+        if (ownBlocks) cabinet.endBlock();
+    }
+    for (const std::string& removal : package.removal) writeString(cabinet, removal);
+    cabinet.finish();
 }
 
 BuiltPackage buildPackageFile(const Manifest& manifest, const std::string& outputPath, Compression compression,

@@ -22,8 +22,8 @@ enum class Compression { Default, Smallest };
 void streamPackage(const SourceProduct& product, Stream& destination, Compression compression,
                    const Progress& progress = {});
 
-// The same package from one held whole in memory: the same bytes as streamPackage at the
-// same compression.
+// The same package from one held whole in memory, compressed on one thread: the same bytes as
+// streamPackage at the same compression.
 void writeWholePackage(const Package& package, Stream& destination, Compression compression);
 
 struct BuiltPackage {

@@ -48,11 +48,13 @@ std::string inflatedFrom(const std::string& compressed, std::size_t offset) {
 }
 
 std::string segmented(const std::string& bytes, std::int64_t spacing, unsigned threads, SegmentEncoder encode,
-                      std::size_t writeSize) {
+                      std::size_t writeSize, std::size_t blockEvery = 0) {
     MemoryStream out;
     SegmentWriter writer(out, spacing, threads, encode);
-    for (std::size_t at = 0; at < bytes.size(); at += writeSize)
+    for (std::size_t at = 0; at < bytes.size(); at += writeSize) {
         writer.writeExact(bytes.data() + at, std::min(writeSize, bytes.size() - at));
+        if (blockEvery && (at / writeSize) % blockEvery == 0) writer.endBlock();
+    }
     writer.finish();
     return out.text();
 }
@@ -69,6 +71,16 @@ TEST(SegmentWriter, ZlibSegmentsSideBySideGiveTheOneEncodersStream) {
                              std::to_string(writeSize));
                 EXPECT_EQ(segmented(bytes, 1000, threads, zlibSegment, writeSize), whole.text());
             }
+        // Blocks ended here and there: another stream of the same bytes, the same on any number
+        // of threads, with the sync points where they were.
+        const std::string blocks = segmented(bytes, 1000, 1, zlibSegment, 300, 2);
+        EXPECT_EQ(segmented(bytes, 1000, 3, zlibSegment, 300, 2), blocks);
+        EXPECT_EQ(inflatedFrom(blocks, 0), bytes);
+        if (size > 1000) EXPECT_NE(blocks, whole.text());
+        std::size_t syncPoints = 0;
+        for (std::size_t at = 0; (at = blocks.find(std::string("\x00\x00\xFF\xFF", 4), at)) != std::string::npos; at += 4)
+            syncPoints += inflatedFrom(blocks, at + 4) == bytes.substr(std::min(bytes.size(), (syncPoints + 1) * 1000));
+        EXPECT_EQ(syncPoints, size / 1000);
     }
 }
 
@@ -163,23 +175,47 @@ TEST(StreamPackage, TheSameBytesAsThePackageBuiltWholeInMemory) {
         const Manifest m = manifestIn(dir, product);
         const std::string whole = wholeInMemory(m, Compression::Default);
         EXPECT_EQ(streamed(m, Compression::Default), whole);
-        // The in-memory package is the one the installer's own writer makes.
-        MemoryStream reference;
-        writePackage(reference, buildPackage(m));
-        EXPECT_EQ(reference.text(), whole);
-        MemoryStream readBack(whole);
-        EXPECT_EQ(readPackage(readBack).entries.size(), product.files.size());
+        const Package expected = buildPackage(m);
+        const auto expectReadsBack = [&](const std::string& bytes) {
+            MemoryStream in(bytes);
+            const Package p = readPackage(in);
+            EXPECT_EQ(p.head.ship, expected.head.ship);
+            EXPECT_EQ(p.program, expected.program);
+            ASSERT_EQ(p.entries.size(), expected.entries.size());
+            for (std::size_t i = 0; i < p.entries.size(); ++i) {
+                EXPECT_EQ(p.entries[i].name, expected.entries[i].name);
+                EXPECT_EQ(p.entries[i].data, expected.entries[i].data);
+            }
+            EXPECT_EQ(p.removal, expected.removal);
+        };
+        expectReadsBack(whole);
         if (product.smallestToo && haveZopfli()) {
             const std::string smallest = streamed(m, Compression::Smallest);
             EXPECT_EQ(smallest, wholeInMemory(m, Compression::Smallest));
-            MemoryStream in(smallest);
-            const Package p = readPackage(in);
-            const Package expected = buildPackage(m);
-            ASSERT_EQ(p.entries.size(), expected.entries.size());
-            for (std::size_t i = 0; i < p.entries.size(); ++i) EXPECT_EQ(p.entries[i].data, expected.entries[i].data);
-            EXPECT_EQ(p.removal, expected.removal);
+            expectReadsBack(smallest);
         }
     }
+}
+
+std::string noise(std::size_t n, unsigned seed) {
+    std::string out(n, '\0');
+    for (char& c : out) seed = seed * 1103515245u + 12345u, c = static_cast<char>(seed >> 23);
+    return out;
+}
+
+TEST(StreamPackage, AFileThatDoesNotCompressIsStoredWithLittleOverhead) {
+    // zlib's own stored blocks are as short as its coded ones (5 bytes for every 8 KiB or so);
+    // in blocks of 64 KiB, 900,000 bytes cost 70. The noise lies across a sync point.
+    const std::string around = mixedBytes(700000, 9), packed = noise(900000, 4);
+    TempFolder with, without;
+    const Manifest m = manifestIn(with, {"", {{"a.txt", around}, {"b.bin", packed}, {"c.txt", "after"}}, {}, false});
+    const Manifest n = manifestIn(without, {"", {{"a.txt", around}, {"c.txt", "after"}}, {}, false});
+    const std::string package = streamed(m, Compression::Default);
+    EXPECT_EQ(package, wholeInMemory(m, Compression::Default));
+    const auto overhead = static_cast<std::int64_t>(package.size()) - static_cast<std::int64_t>(streamed(n, Compression::Default).size()) - 900000;
+    EXPECT_LT(overhead, 200);
+    MemoryStream in(package);
+    EXPECT_EQ(readPackage(in).entries[1].data, std::vector<std::uint8_t>(packed.begin(), packed.end()));
 }
 
 TEST(StreamPackage, AFailedBuildLeavesNoPackage) {
