@@ -42,8 +42,12 @@ std::string progressLine(const ProgressFigures& f) {
     line += megabytes(f.bytes) + " of " + megabytes(f.totalBytes) + " MB";
     if (f.seconds > 0 && f.bytes > 0) {
         const double rate = static_cast<double>(f.bytes) / f.seconds;
-        line += ", " + megabytes(static_cast<std::uint64_t>(rate)) + " MB/s";
-        if (f.totalBytes >= f.bytes) line += ", " + timeLeft(static_cast<double>(f.totalBytes - f.bytes) / rate);
+        line += ", ";
+        line += megabytes(static_cast<std::uint64_t>(rate)) + " MB/s";
+        if (f.totalBytes >= f.bytes) {
+            line += ", ";
+            line += timeLeft(static_cast<double>(f.totalBytes - f.bytes) / rate);
+        }
     }
     return line;
 }
@@ -81,7 +85,9 @@ void ProgressMeter::update(const WorkCount& count) {
 
 void ProgressMeter::clear() {
     if (!shown_ || !any_) return;
-    std::fputs(("\r" + std::string(width_, ' ') + "\r").c_str(), stderr);
+    std::string blank(width_ + 2, ' ');
+    blank.front() = blank.back() = '\r';
+    std::fputs(blank.c_str(), stderr);
     std::fflush(stderr);
     width_ = 0;
     last_ = start_;
@@ -98,7 +104,8 @@ void ProgressMeter::finish() {
 }
 
 void ProgressMeter::show(const std::string& line) {
-    std::string text = "\r" + line;
+    std::string text(1, '\r');
+    text += line;
     if (line.size() < width_) text.append(width_ - line.size(), ' ');
     width_ = line.size();
     std::fputs(text.c_str(), stderr);
