@@ -5,7 +5,8 @@
 # peak resident memory (GNU time), RUNS times for the default and makensis, once for
 # --smallest (it takes minutes). Trees: mixed and text (about 2,000 files and 300 MiB, see
 # scripts/make-bench-tree.py) and many (100,000 files of 1 KiB on average, mixed). With
-# BASELINE=path/to/an/older/vtzpack it measures that one too, for the change in build time.
+# BASELINE=path/to/an/older/vtzpack it measures that one too, for the change in build time;
+# SMALLEST=0 leaves --smallest out; WORK=folder keeps the trees elsewhere than build/vtzpack-bench.
 # Every package is checked: the packages of one tree list the same entries.
 # Goals: the default package <= 1.00 x the NSIS installer on every tree, within the older
 # vtzpack's time x 1.5; peak memory <= 64 MiB.
@@ -16,7 +17,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-2}
 vtzpack="$root/build/dist-native/tools/vtzpack/vtzpack"
-work="$root/build/vtzpack-bench"
+work=${WORK:-$root/build/vtzpack-bench}
 
 # What it needs, built or installed when missing.
 "$root/scripts/install-deps.sh" nsis time
@@ -58,7 +59,46 @@ PY
   echo "end: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
   size=$(stat -c %s "$here/SetupData.vtz")
   echo "product of $gib GiB in $gib files: $result package_mib=$((size >> 20))"
-  "$vtzpack" list "$here/SetupData.vtz" --quiet | grep -q "$gib entries" || { echo "the package does not list $gib entries"; exit 1; }
+  # vtzpack list holds a cabinet in memory, up to 2 GiB: the package is checked by decoding it
+  # in pieces instead, against the files' MD5.
+  python3 - "$here" "$gib" <<'PY' || { echo "the package does NOT hold the product"; exit 1; }
+import hashlib, os, struct, sys, zlib
+here, gib = sys.argv[1], int(sys.argv[2])
+def md5(path):
+    h = hashlib.md5()
+    with open(path, "rb") as f:
+        for piece in iter(lambda: f.read(1 << 20), b""):
+            h.update(piece)
+    return h.hexdigest()
+expected = [md5(os.path.join(here, "product", f"part{f}.bin")) for f in range(gib)]
+with open(os.path.join(here, "SetupData.vtz"), "rb") as f:
+    head = f.read(4); f.read(struct.unpack("<I", head)[0])
+    head = f.read(4); f.read(struct.unpack("<I", head)[0])
+    decoder, pending = zlib.decompressobj(-15), b""
+    def more():
+        global pending
+        piece = f.read(1 << 20)
+        pending += decoder.decompress(piece)
+        return bool(piece)
+    def take(n):
+        global pending
+        while len(pending) < n and more(): pass
+        out, pending = pending[:n], pending[n:]
+        assert len(out) == n, "cut short"
+        return out
+    def string(): return take(struct.unpack("<I", take(4))[0])
+    string(); take(4); string(); count = struct.unpack("<I", take(4))[0]
+    assert count == gib, f"{count} entries"
+    for i in range(count):
+        take(4); string(); string(); take(4); size = struct.unpack("<I", take(4))[0]
+        h = hashlib.md5()
+        while size:
+            chunk = take(min(size, 1 << 20)); h.update(chunk); size -= len(chunk)
+        assert h.hexdigest() == expected[i], f"entry {i + 1} differs"
+    while more(): pass
+    assert decoder.eof and not pending, "more after the last entry"
+print("the package holds every file of the product")
+PY
   exit 0
 fi
 
@@ -100,8 +140,9 @@ PY
   fi
   whos="default nsis"
   [ -n "${BASELINE:-}" ] && whos="before $whos"
+  [ "${SMALLEST:-1}" = 0 ] || whos="$whos smallest"
   for r in $(seq "$runs"); do
-    for who in $whos smallest; do
+    for who in $whos; do
       [ "$who" = smallest ] && [ "$r" != 1 ] && continue
       case $who in
         default) out=default.vtz cmd=("$vtzpack" build "$here/bench.manifest" -o "$here/default.vtz") ;;
@@ -116,8 +157,10 @@ PY
   done
   # The same entries in every package of the tree.
   "$vtzpack" list "$here/default.vtz" --json --quiet >"$here/default.json"
-  "$vtzpack" list "$here/smallest.vtz" --json --quiet | cmp -s - "$here/default.json" ||
-    { echo "$tree: the --smallest package DIFFERS from the default one"; exit 1; }
+  if [ "${SMALLEST:-1}" != 0 ]; then
+    "$vtzpack" list "$here/smallest.vtz" --json --quiet | cmp -s - "$here/default.json" ||
+      { echo "$tree: the --smallest package DIFFERS from the default one"; exit 1; }
+  fi
   if [ -n "${BASELINE:-}" ]; then
     "$vtzpack" list "$here/before.vtz" --json --quiet | cmp -s - "$here/default.json" ||
       { echo "$tree: the older vtzpack's package DIFFERS from the default one"; exit 1; }

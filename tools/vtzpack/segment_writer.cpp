@@ -63,6 +63,12 @@ std::vector<std::uint8_t> zlibSegment(const Segment& segment, bool last) {
     return any ? zlibSegmentWith(segment, last, stored, nullptr) : out;
 }
 
+#ifdef VANTRIM_HAVE_ZOPFLI
+namespace {
+constexpr std::size_t kZopfliPart = 128 * 1024;
+}
+#endif
+
 bool haveZopfli() {
 #ifdef VANTRIM_HAVE_ZOPFLI
     return true;
@@ -84,7 +90,13 @@ std::vector<std::uint8_t> zopfliSegment(const Segment& whole, bool last) {
         unsigned char bits = 0;   // of the last byte, used so far; 0: none, the byte is not there yet
         unsigned char* data = nullptr;
         std::size_t size = 0;
-        ZopfliDeflate(&options, 2, last ? 1 : 0, segment.data(), segment.size(), &bits, &data, &size);
+        // In parts, each with the bytes before it as its window: Zopfli takes about a hundred
+        // times the bytes it works on in memory.
+        for (std::size_t at = 0; at < segment.size(); at += kZopfliPart) {
+            const std::size_t end = std::min(segment.size(), at + kZopfliPart);
+            ZopfliDeflatePart(&options, 2, last && end == segment.size() ? 1 : 0, segment.data(), at, end, &bits,
+                              &data, &size);
+        }
         out.assign(data, data + size);
         std::free(data);
         // The unused bits of the last byte are zero; the stored block's three header bits of

@@ -27,8 +27,8 @@ using SegmentEncoder = std::vector<std::uint8_t> (*)(const Segment& segment, boo
 // any, the bytes deflateWholeStream gives for the segment at its place in the stream.
 std::vector<std::uint8_t> zlibSegment(const Segment& segment, bool last);
 // Zopfli, which tries far more ways to cut a segment into matches and blocks than zlib does
-// (it chooses its own block ends): a few per cent smaller at about a hundred times the time,
-// and some 30 times the segment's size in memory while it works.
+// (it chooses its own block ends): a few per cent smaller at about a hundred times the time.
+// It works on 128 KiB at a time, which takes it about 13 MiB.
 std::vector<std::uint8_t> zopfliSegment(const Segment& segment, bool last);
 // Whether this vtzpack was built with Zopfli; without it zopfliSegment fails.
 bool haveZopfli();

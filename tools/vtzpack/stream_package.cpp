@@ -25,10 +25,14 @@ std::string utf8Of(const fs::path& p) {
     return {s.begin(), s.end()};
 }
 
-// The cabinet's encoder, on every core: segments in flight take a few MiB each with zlib,
-// some 30 MiB each with Zopfli.
-SegmentWriter cabinetWriter(Stream& destination, Compression compression,
-                            unsigned threads = std::max(1u, std::thread::hardware_concurrency())) {
+// Segments in flight take a few MiB each with zlib, about 16 with Zopfli: on every core, and
+// with Zopfli on four at most, so that the build stays within 64 MiB.
+unsigned cabinetThreads(Compression compression) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return compression == Compression::Smallest ? std::min(cores, 4u) : cores;
+}
+
+SegmentWriter cabinetWriter(Stream& destination, Compression compression, unsigned threads) {
     return SegmentWriter(destination, kCabinetSyncSpacing, threads,
                          compression == Compression::Smallest ? zopfliSegment : zlibSegment);
 }
@@ -63,7 +67,7 @@ void copyFile(const SourceFile& file, Stream& cabinet, std::vector<char>& piece,
 void streamPackage(const SourceProduct& product, Stream& destination, Compression compression,
                    const Progress& progress) {
     writePackageHead(destination, product.head);
-    SegmentWriter cabinet = cabinetWriter(destination, compression);
+    SegmentWriter cabinet = cabinetWriter(destination, compression, cabinetThreads(compression));
     writeCabinetHeader(cabinet, {product.program, product.pacing, product.shortcut,
                                  static_cast<std::uint32_t>(product.files.size())});
     std::vector<char> piece(kPiece);
