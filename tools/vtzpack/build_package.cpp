@@ -44,7 +44,7 @@ std::uint32_t localStamp(const fs::path& file) {
 }
 
 std::vector<std::uint8_t> contentOf(const SourceFile& file) {
-    std::ifstream in(file.path, std::ios::binary);
+    std::ifstream in(fs::path(file.path), std::ios::binary);
     if (!in) throw Error("cannot read \"" + utf8Of(file.path) + "\"");
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw Error("cannot read \"" + utf8Of(file.path) + "\"");
@@ -84,7 +84,7 @@ SourceProduct scanProduct(const Manifest& manifest) {
         if (size > 0x7FFFFFFF)
             throw Error("\"" + utf8Of(item.path()) + "\" is 2 GiB or more, which a package cannot hold");
         product.files.push_back({actionFor(manifest.actions, folder, name), folder, name, localStamp(item.path()),
-                                 static_cast<std::uint32_t>(size), item.path()});
+                                 static_cast<std::uint32_t>(size), item.path().native()});
         product.totalBytes += size;
     }
     std::sort(product.files.begin(), product.files.end(), [](const SourceFile& a, const SourceFile& b) {

@@ -18,7 +18,9 @@ struct SourceFile {
     std::string folder, name;   // Windows-1252
     std::uint32_t stamp = 0;
     std::uint32_t size = 0;
-    std::filesystem::path path;
+    // The native string, not a path: a path keeps each of its components besides, some 500
+    // bytes more for each of a product's files.
+    std::filesystem::path::string_type path;
 };
 
 struct SourceProduct {

@@ -44,7 +44,7 @@ constexpr std::uint32_t kOwnBlocksFrom = 4096;
 
 void copyFile(const SourceFile& file, Stream& cabinet, std::vector<char>& piece, WorkCount& count,
               const Progress& progress) {
-    std::ifstream in(file.path, std::ios::binary);
+    std::ifstream in(fs::path(file.path), std::ios::binary);
     if (!in) throw Error("cannot read \"" + utf8Of(file.path) + "\"");
     const auto changed = [&] { return Error("\"" + utf8Of(file.path) + "\" changed while the package was built"); };
     std::uint64_t left = file.size;
