@@ -124,9 +124,13 @@ TEST_F(SecondInstall, WithBackupKeepsTheOldCopiesAndAsksAboutTheDatabases) {
     const std::string f = installFolder;
     answerQuestion(setup, kBackupDone, Answer::Yes);
     {
-        // The backup lists the folder as the file system gives it, so the order is not fixed.
+        // The package is checked before the backup, then the backup lists the folder as the
+        // file system gives it, so the order of its lines is not fixed.
         LogViewer viewer(setup);
         std::vector<std::string> lines = viewer.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), " Unpacking compressed data .. ");
+        lines.erase(lines.begin());
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(lines, (std::vector<std::string>{
                              " Compressed " + f + "\\Data\\charts.db  (0 KB -> 0 KB)",

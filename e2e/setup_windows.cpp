@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "e2e/driver/input.h"
 #include "e2e/driver/save_dialog.h"
 #include "e2e/driver/screenshot.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 // The classes of SETUP.EXE's modal windows: the boxes, the prompt, the log viewer and the
 // system's dialogs (the save dialog, the error box).
-const std::vector<std::string> kDialogClasses = {"TMessageForm", "TAskUserForm", "TLogForm", "#32770"};
+const std::vector<std::string> kDialogClasses = {"TMessageForm", "TAskUserForm", "TLogForm", "TFolderChooser",
+                                                 "#32770"};
 
 constexpr const char* kLabelClass = "VantrimLabel";
 constexpr const char* kButtonClass = "Button";
@@ -80,6 +82,7 @@ UiWindow MainWindow::button(const std::vector<std::string>& texts) const {
 UiWindow MainWindow::installButton() const { return button({"Install", "Install again"}); }
 UiWindow MainWindow::restoreButton() const { return button({"Restore backup"}); }
 UiWindow MainWindow::closeButton() const { return button({"Close"}); }
+UiWindow MainWindow::changeButton() const { return button({"Change"}); }
 
 UiWindow MainWindow::progressBar() const {
     const auto bars = window_.children("msctls_progress32");
@@ -103,6 +106,80 @@ void MainWindow::setBackup(bool ticked) const {
 void MainWindow::pressInstall() const { installButton().click(); }
 void MainWindow::pressRestore() const { restoreButton().click(); }
 void MainWindow::pressClose() const { closeButton().click(); }
+void MainWindow::pressChange() const { changeButton().click(); }
+
+FolderChooser::FolderChooser(SetupProgram& setup)
+    : setup_(setup), window_(setup.window("TFolderChooser", Caption::exactly("Select directory ..."))) {}
+
+TreeView FolderChooser::tree() const {
+    const auto trees = window_.children(WC_TREEVIEWA);
+    if (trees.size() != 1) throw DriverError("The folder chooser has no single tree:\n" + window_.describe());
+    return TreeView(trees.front());
+}
+
+std::string FolderChooser::path() const {
+    const auto fields = window_.children(kEditClass);
+    if (fields.size() != 1) throw DriverError("The folder chooser has no single path field:\n" + window_.describe());
+    return fields.front().text();
+}
+
+void FolderChooser::waitForPath(const std::string& path) const {
+    setup_.waitUntil("the folder chooser showing the path " + quoted(path), [&] { return this->path() == path; });
+}
+
+void FolderChooser::pressOk() const { press(setup_, window_, "OK"); }
+void FolderChooser::pressCancel() const { press(setup_, window_, "Cancel"); }
+
+UiWindow MainWindow::banner() const {
+    const auto pictures = window_.children("VantrimPicture");
+    if (pictures.empty()) throw DriverError("The main window has no header banner:\n" + window_.describe());
+    return pictures.front();
+}
+
+UiWindow MainWindow::label(const std::string& text) const { return window_.child(kLabelClass, text); }
+
+RECT MainWindow::place() const {
+    RECT r{};
+    GetWindowRect(window_.handle(), &r);
+    return r;
+}
+
+void MainWindow::drag(const UiWindow& grip, POINT distance) const {
+    input::bringToFront(window_.handle());
+    const RECT before = place();
+    const POINT from = grip.centre();
+    input::drag(from, {from.x + distance.x, from.y + distance.y}, [&](POINT at) {
+        const RECT now = place();
+        return now.left - before.left == at.x - from.x && now.top - before.top == at.y - from.y;
+    });
+    const DWORD thread = GetWindowThreadProcessId(window_.handle(), nullptr);
+    setup_.waitUntil("the end of the window's move", [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && !(info.flags & GUI_INMOVESIZE);
+    });
+}
+
+namespace {
+constexpr int kTitleBarButtons = 2;   // minimise, close
+}
+
+void MainWindow::pressCloseBox() const {
+    input::bringToFront(window_.handle());
+    input::click(window_.titleBarButton(0, kTitleBarButtons));
+}
+
+void MainWindow::pressMinimiseBox() const {
+    input::bringToFront(window_.handle());
+    input::click(window_.titleBarButton(1, kTitleBarButtons));
+}
+
+bool MainWindow::minimised() const { return IsIconic(window_.handle()) != FALSE; }
+
+void MainWindow::restore() const {
+    PostMessageA(window_.handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    setup_.waitUntil("the main window restored", [&] { return !minimised() && window_.shown(); });
+}
 
 void answerQuestion(SetupProgram& setup, const std::string& text, Answer answer) {
     press(setup, messageBox(setup, "Confirm", text), answer == Answer::Yes ? "&Yes" : "&No");
@@ -154,5 +231,47 @@ void LogViewer::saveTo(const std::string& path) const {
 }
 
 void LogViewer::close() const { press(setup_, window_, "Close"); }
+
+UiWindow LogViewer::textArea() const {
+    const auto memos = window_.children(kEditClass);
+    if (memos.size() != 1) throw DriverError("The log viewer has no single text area:\n" + window_.describe());
+    return memos.front();
+}
+
+int LogViewer::firstVisibleLine() const {
+    DWORD_PTR line = 0;
+    SendMessageTimeoutA(textArea().handle(), EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, 10000, &line);
+    return static_cast<int>(line);
+}
+
+void LogViewer::turnWheel(int notches) const {
+    input::bringToFront(window_.handle());
+    input::moveTo(textArea().centre());
+    input::wheel(notches);
+}
+
+namespace {
+
+// The text area's vertical scroll bar on the screen: its right edge inside the frame.
+RECT scrollBarOf(const UiWindow& area) {
+    RECT r{};
+    GetWindowRect(area.handle(), &r);
+    const int border = GetSystemMetrics(SM_CXBORDER);
+    return {r.right - border - GetSystemMetrics(SM_CXVSCROLL), r.top + border, r.right - border, r.bottom - border};
+}
+
+} // namespace
+
+void LogViewer::clickScrollDownArrow() const {
+    input::bringToFront(window_.handle());
+    const RECT bar = scrollBarOf(textArea());
+    input::click({(bar.left + bar.right) / 2, bar.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2});
+}
+
+void LogViewer::clickScrollTrackBelowThumb() const {
+    input::bringToFront(window_.handle());
+    const RECT bar = scrollBarOf(textArea());
+    input::click({(bar.left + bar.right) / 2, bar.bottom - GetSystemMetrics(SM_CYVSCROLL) - 3});
+}
 
 } // namespace vantrim::e2e

@@ -18,18 +18,18 @@ inline void requireStampSet(std::int32_t result) {
     if (result != 0) throw Error("Unable to set FileAge .. Errorcode = " + std::to_string(result));
 }
 
-// Runs the step; the message of the engine's error when it raised one, nothing when it ran
-// through. Memory that runs out outside a memory stream (std::bad_alloc) is the memory stream's
-// out-of-memory error here, so that it is shown and logged like every other failure. Errors
-// of other kinds pass to the caller.
+// Runs the step; the engine's error when it raised one, nothing when it ran through. Memory
+// that runs out outside a memory stream (std::bad_alloc) is the memory stream's out-of-memory
+// error here, so that it is shown and logged like every other failure. Errors of other kinds
+// pass to the caller.
 template <typename Step>
-std::optional<std::string> failureOf(Step&& step) {
+std::optional<Error> failureOf(Step&& step) {
     try {
         step();
     } catch (const Error& e) {
-        return e.message();
+        return e;
     } catch (const std::bad_alloc&) {
-        return OutOfMemoryError().message();
+        return OutOfMemoryError();
     }
     return std::nullopt;
 }

@@ -33,16 +33,25 @@ constexpr std::int64_t kMarkerSearch = 4 * 1024 * 1024;
 // middle of a piece, and the rest of it is read for nothing.
 constexpr std::size_t kSegmentInputChunk = 64 * 1024;
 constexpr std::size_t kWindow = 32 * 1024;
+constexpr const char* kCannotStartThread = "Cannot start a thread to decode the compressed data: ";
+
+std::thread startStdThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 } // namespace
 
-DecodeAheadStream::DecodeAheadStream(Stream& source) {
+DecodeAheadStream::DecodeAheadStream(Stream& source) : startThread_(startStdThread) {
     addWorker(kBuffersAlone);
-    workers_[0]->thread = std::thread([this, &source] { decode(*workers_[0], 0, source, Inflater::kInputChunk); });
+    try {
+        workers_[0]->thread = startThread_([this, &source] { decode(*workers_[0], 0, source, Inflater::kInputChunk); });
+    } catch (const std::exception& e) {
+        throw Error(std::string(kCannotStartThread) + e.what());
+    }
 }
 
-DecodeAheadStream::DecodeAheadStream(const OpenSource& openSource, const RestartPoints& points, int threads)
-    : points_(&points.points()), segments_(points.points().size() + 1) {
+DecodeAheadStream::DecodeAheadStream(const OpenSource& openSource, const RestartPoints& points, int threads,
+                                     StartThread startThread)
+    : startThread_(startThread ? std::move(startThread) : startStdThread), points_(&points.points()),
+      segments_(points.points().size() + 1) {
     const std::size_t count = std::clamp<std::size_t>(threads > 0 ? threads : 1, 1, segments_);
     // Every source is open before any thread starts, so that a failure to open leaves nothing running.
     for (std::size_t i = 0; i < count; ++i) sources_.push_back(openSource());
@@ -50,8 +59,8 @@ DecodeAheadStream::DecodeAheadStream(const OpenSource& openSource, const Restart
 }
 
 DecodeAheadStream::DecodeAheadStream(const OpenSource& openSource, RestartPoints* keep, int threads,
-                                     std::int64_t segmentSpan)
-    : segments_(SIZE_MAX), synced_(true), segmentSpan_(std::max<std::int64_t>(segmentSpan, 1)), keep_(keep) {
+                                     std::int64_t segmentSpan, StartThread startThread)
+    : startThread_(startThread ? std::move(startThread) : startStdThread), segments_(SIZE_MAX), synced_(true), segmentSpan_(std::max<std::int64_t>(segmentSpan, 1)), keep_(keep) {
     const std::size_t count = threads > 0 ? threads : 1;
     for (std::size_t i = 0; i < count; ++i) sources_.push_back(openSource());
     streamStart_ = sources_[0]->position();
@@ -74,20 +83,28 @@ void DecodeAheadStream::addWorker(std::size_t buffers) {
 void DecodeAheadStream::startWorkers(std::size_t count, std::size_t inputChunk) {
     for (std::size_t i = 0; i < count; ++i) addWorker(synced_ ? kBuffersPerSyncedThread : kBuffersPerSegmentThread);
     for (std::size_t i = 0; i < count; ++i) {
-        workers_[i]->thread = std::thread([this, i, inputChunk] {
-            if (synced_) decodeSynced(*workers_[i], i, *sources_[i], inputChunk);
-            else decode(*workers_[i], i, *sources_[i], inputChunk);
-        });
+        try {
+            workers_[i]->thread = startThread_([this, i, inputChunk] {
+                if (synced_) decodeSynced(*workers_[i], i, *sources_[i], inputChunk);
+                else decode(*workers_[i], i, *sources_[i], inputChunk);
+            });
+        } catch (const std::exception& e) {
+            // The threads started so far are stopped and joined: none outlives the stream,
+            // which may not even have been made.
+            stopWorkers();
+            throw Error(std::string(kCannotStartThread) + e.what());
+        }
     }
 }
 
-void DecodeAheadStream::stopWorkers() {
+void DecodeAheadStream::stopWorkers() noexcept {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    for (const auto& worker : workers_) worker->thread.join();
+    for (const auto& worker : workers_)
+        if (worker->thread.joinable()) worker->thread.join();
     workers_.clear();
     stopping_ = false;
 }
@@ -267,6 +284,7 @@ int DecodeAheadStream::freeBuffer(Worker& worker) {
 }
 
 bool DecodeAheadStream::next() const {
+    if (broken_) std::rethrow_exception(broken_);
     if (atEnd_) return false;
     std::unique_lock lock(mutex_);
     if (current_ >= 0) {
@@ -348,15 +366,23 @@ void DecodeAheadStream::endSegment(const Buffer& last) const {
 }
 
 void DecodeAheadStream::decodeAgain(std::unique_lock<Mutex>& lock) const {
-    runStart_ = {.input = segmentStart_, .bits = 0, .output = segmentOutput_, .window = window_};
-    runSkip_ = taken_ - segmentOutput_;
+    RestartPoint start{.input = segmentStart_, .bits = 0, .output = segmentOutput_, .window = window_};
+    const std::int64_t skip = taken_ - segmentOutput_;
     lock.unlock();
+    // The workers read where the run starts until they are gone: it changes only then.
     const_cast<DecodeAheadStream*>(this)->stopWorkers();
+    runStart_ = std::move(start);
+    runSkip_ = skip;
     runPoints_ = RestartPoints(keep_ ? keep_->spacing() : RestartPoints::kDefaultSpacing);
     segment_ = 0;
     // What the reader took of the segment is decoded again and dropped, by one thread that goes
     // on to the stream's end: the segments' marks no longer apply from where that ends.
-    const_cast<DecodeAheadStream*>(this)->startWorkers(runSkip_ > 0 ? 1 : sources_.size(), kSegmentInputChunk);
+    try {
+        const_cast<DecodeAheadStream*>(this)->startWorkers(runSkip_ > 0 ? 1 : sources_.size(), kSegmentInputChunk);
+    } catch (...) {
+        broken_ = std::current_exception();
+        throw;
+    }
     lock.lock();
 }
 

@@ -33,6 +33,11 @@ namespace vantrim {
 class DecodeAheadStream final : public Stream {
 public:
     using OpenSource = std::function<std::unique_ptr<Stream>()>;
+    // Starts a decoding thread (std::thread's way when empty); tests make it fail as a system
+    // that runs out of threads does. A thread that cannot be started fails the stream with
+    // "Cannot start a thread to decode the compressed data: " and the reason, with the threads
+    // started before it stopped and joined.
+    using StartThread = std::function<std::thread(std::function<void()>)>;
 
     // Decodes from the source's position on, on one thread. The source belongs to that thread
     // until this stream is gone.
@@ -40,14 +45,15 @@ public:
     // Decodes the stream in segments between the points, on `threads` threads; each thread
     // opens a source of its own that stands at the stream's start. The points must stay as
     // they are until this stream is gone.
-    DecodeAheadStream(const OpenSource& openSource, const RestartPoints& points, int threads = 2);
+    DecodeAheadStream(const OpenSource& openSource, const RestartPoints& points, int threads = 2,
+                      StartThread startThread = {});
     // Decodes the stream from its start in segments between its sync points, on `threads`
     // threads, each with a source of its own as above; keeps restart points in `keep`, when
     // given, at the segments' starts. A segment starts at the first marker after each multiple
     // of `segmentSpan` compressed bytes.
     static constexpr std::int64_t kSegmentSpan = 512 * 1024;
     DecodeAheadStream(const OpenSource& openSource, RestartPoints* keep, int threads = 2,
-                      std::int64_t segmentSpan = kSegmentSpan);
+                      std::int64_t segmentSpan = kSegmentSpan, StartThread startThread = {});
     ~DecodeAheadStream() override;
 
     std::size_t read(void* buffer, std::size_t n) override;
@@ -87,7 +93,7 @@ private:
 
     void addWorker(std::size_t buffers);
     void startWorkers(std::size_t count, std::size_t inputChunk);
-    void stopWorkers();
+    void stopWorkers() noexcept;
     void decode(Worker& worker, std::size_t first, Stream& source, std::size_t inputChunk);
     void decodeSynced(Worker& worker, std::size_t first, Stream& source, std::size_t inputChunk);
     // Marks the worker done, with the failure that ended it, if any.
@@ -108,6 +114,7 @@ private:
     std::size_t left() const { return current_ < 0 ? 0 : reading().buffers[current_].size - offset_; }
     Worker& reading() const { return *workers_[segment_ % workers_.size()]; }
 
+    StartThread startThread_;
     const std::vector<RestartPoint>* points_ = nullptr;
     std::size_t segments_ = 1;
     std::vector<std::unique_ptr<Stream>> sources_;   // the sources opened for the segments
@@ -119,6 +126,7 @@ private:
     mutable int current_ = -1;          // the buffer being read, of the segment's worker
     mutable std::size_t offset_ = 0;
     mutable bool atEnd_ = false;        // the reader has taken every byte
+    mutable std::exception_ptr broken_; // the decoding could not start again: no worker is left
     std::int64_t position_ = 0;
     mutable std::int64_t taken_ = 0;    // bytes of the buffers handed to the reader
 

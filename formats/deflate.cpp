@@ -243,4 +243,11 @@ void DeflateWriter::finish() {
     finished_ = true;
 }
 
+std::uint64_t deflatedSizeAtMost(std::uint64_t size) {
+    // zlib bounds what this encoder (32 KiB window, memory level 8) makes at about size / 3200
+    // more, plus a few bytes; this bound is looser, so that it holds however the encoder splits
+    // its blocks.
+    return size + size / 2048 + 64;
+}
+
 } // namespace vantrim

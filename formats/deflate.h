@@ -1,6 +1,7 @@
 #pragma once
 // Whole-stream compression in the raw Deflate format (RFC 1951: no zlib or gzip wrapper, no
 // length prefix, no checksum, 32 KiB window).
+#include <cstdint>
 #include <memory>
 
 #include "formats/stream.h"
@@ -29,6 +30,10 @@ void inflateWholeStream(Stream& source, Stream& destination);
 // the source, so that a reader can decode the stream in pieces side by side.
 void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSpacing = 0,
                         DeflateSettings settings = {});
+
+// The most bytes that deflateWholeStream (without sync points) makes of a source of `size`
+// bytes: data that does not compress is stored in blocks of a few bytes' overhead each.
+std::uint64_t deflatedSizeAtMost(std::uint64_t size);
 
 // The same encoder kept for many streams, one after the other: its state and its working
 // buffers are made once, so that a run over thousands of files does not take fresh memory

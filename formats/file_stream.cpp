@@ -10,4 +10,8 @@ std::string cannotCreateMessage(const std::string& fullPath, const std::string& 
     return "Cannot create file \"" + fullPath + "\". " + systemText;
 }
 
+std::string cannotReadMessage(const std::string& fullPath, const std::string& systemText) {
+    return "Cannot read file \"" + fullPath + "\". " + systemText;
+}
+
 } // namespace vantrim

@@ -21,10 +21,13 @@ public:
     // "Cannot create file "<full path>". <system text>" (create).
     FileStream(const std::string& path, OpenMode mode);
     // Takes over a file that the caller opened itself (a handle on Windows, a descriptor
-    // elsewhere), for a caller that needs open flags of its own.
-    explicit FileStream(std::intptr_t nativeHandle) : handle_(nativeHandle) {}
+    // elsewhere), for a caller that needs open flags of its own; the path names it in errors.
+    explicit FileStream(std::intptr_t nativeHandle, std::string path = {})
+        : handle_(nativeHandle), path_(std::move(path)) {}
     ~FileStream() override;
 
+    // A read that the system refuses (a drive or share gone, a locked range) fails with
+    // "Cannot read file "<full path>". <system text>": it is no end of the file.
     std::size_t read(void* buffer, std::size_t n) override;
     std::size_t write(const void* buffer, std::size_t n) override;
     std::int64_t position() const override;
@@ -39,7 +42,10 @@ public:
     bool replaced() const { return replaced_; }
 
 private:
+    [[noreturn]] void cannotRead(std::uint32_t code, const std::string& systemText) const;
+
     std::intptr_t handle_;   // the system's file handle or descriptor
+    std::string path_;       // as given, for the errors
     bool replaced_ = false;
     mutable Mutex readingAt_;   // one read at an offset at a time where the system needs it
 };
@@ -47,5 +53,6 @@ private:
 // The texts of the open errors, filled with a full path and the system's text.
 std::string cannotOpenMessage(const std::string& fullPath, const std::string& systemText);
 std::string cannotCreateMessage(const std::string& fullPath, const std::string& systemText);
+std::string cannotReadMessage(const std::string& fullPath, const std::string& systemText);
 
 } // namespace vantrim

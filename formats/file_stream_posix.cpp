@@ -24,7 +24,7 @@ std::string absolutePath(const std::string& path) {
 
 } // namespace
 
-FileStream::FileStream(const std::string& path, OpenMode mode) {
+FileStream::FileStream(const std::string& path, OpenMode mode) : path_(path) {
     int flags = O_RDWR;
     switch (mode) {
     case OpenMode::Read:
@@ -38,28 +38,35 @@ FileStream::FileStream(const std::string& path, OpenMode mode) {
         replaced_ = fd >= 0;
     }
     if (fd < 0) {
-        const std::string text = std::strerror(errno);
+        const int error = errno;
+        const std::string text = std::strerror(error);
         const std::string full = absolutePath(path);
-        throw Error(mode == OpenMode::Create ? cannotCreateMessage(full, text) : cannotOpenMessage(full, text));
+        throw Error(mode == OpenMode::Create ? cannotCreateMessage(full, text) : cannotOpenMessage(full, text),
+                    static_cast<std::uint32_t>(error));
     }
     handle_ = fd;
 }
 
 FileStream::~FileStream() { ::close(fdOf(handle_)); }
 
+void FileStream::cannotRead(std::uint32_t code, const std::string& systemText) const {
+    throw Error(cannotReadMessage(absolutePath(path_), systemText), code);
+}
+
 std::size_t FileStream::read(void* buffer, std::size_t n) {
     for (;;) {
         const ssize_t got = ::read(fdOf(handle_), buffer, n);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return 0;
+        if (errno != EINTR) cannotRead(static_cast<std::uint32_t>(errno), std::strerror(errno));
     }
 }
 
 std::size_t FileStream::readAt(std::int64_t offset, void* buffer, std::size_t n) const {
+    if (offset < 0) return 0;
     for (;;) {
         const ssize_t got = ::pread(fdOf(handle_), buffer, n, offset);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return 0;
+        if (errno != EINTR) cannotRead(static_cast<std::uint32_t>(errno), std::strerror(errno));
     }
 }
 

@@ -35,24 +35,30 @@ constexpr std::size_t kLargestTransfer = 1u << 30;
 
 } // namespace
 
-FileStream::FileStream(const std::string& path, OpenMode mode) {
+FileStream::FileStream(const std::string& path, OpenMode mode) : path_(path) {
     win32::UniqueFileHandle h = win32::openFile(path, mode);
     replaced_ = h && mode == OpenMode::Create && GetLastError() == ERROR_ALREADY_EXISTS;
     if (!h) {
         const DWORD error = GetLastError();
         const std::string full = win32::fullPathOf(path);
         const std::string text = win32::systemErrorText(error);
-        throw Error(mode == OpenMode::Create ? cannotCreateMessage(full, text) : cannotOpenMessage(full, text));
+        throw Error(mode == OpenMode::Create ? cannotCreateMessage(full, text) : cannotOpenMessage(full, text), error);
     }
     handle_ = reinterpret_cast<std::intptr_t>(h.release());
 }
 
 FileStream::~FileStream() { CloseHandle(handleOf(handle_)); }
 
+void FileStream::cannotRead(std::uint32_t code, const std::string& systemText) const {
+    throw Error(cannotReadMessage(win32::fullPathOf(path_), systemText), code);
+}
+
 std::size_t FileStream::read(void* buffer, std::size_t n) {
     DWORD got = 0;
-    if (!ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &got, nullptr))
-        return 0;
+    if (!ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &got, nullptr)) {
+        const DWORD error = GetLastError();
+        cannotRead(error, win32::systemErrorText(error));
+    }
     return got;
 }
 
@@ -63,10 +69,13 @@ std::size_t FileStream::readAt(std::int64_t offset, void* buffer, std::size_t n)
     LARGE_INTEGER to{};
     to.QuadPart = offset;
     DWORD got = 0;
+    if (offset < 0) return 0;
     const std::lock_guard lock(readingAt_);
-    if (offset < 0 || !SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN) ||
-        !ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &got, nullptr))
-        return 0;
+    if (!SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN) ||
+        !ReadFile(handleOf(handle_), buffer, static_cast<DWORD>(std::min(n, kLargestTransfer)), &got, nullptr)) {
+        const DWORD error = GetLastError();
+        cannotRead(error, win32::systemErrorText(error));
+    }
     return got;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo where there is no display: the first-install scenario, and the second install for
-# its overwrite prompt, run by the end-to-end driver on a virtual display (Xvfb), which saves
+# its overwrite prompt, and the drag of the window by its folder box, run by the end-to-end driver on a virtual display (Xvfb), which saves
 # screenshots of the main window before, during and after the install, of the log viewer and
 # of the overwrite prompt into build/demo/. make demo runs it when there is no display.
 #   scripts/demo-screenshots.sh [DPI]    (default 96; at another dpi the names end in -DPIdpi)
@@ -40,10 +40,11 @@ demo_prefix "$out/wineprefix"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 shots="$out/shots$suffix"
 rm -rf "$shots" && mkdir -p "$shots"
-VANTRIM_E2E_SHOTS=$(winepath -w "$shots") wine "$scenarios" --gtest_filter='FirstInstall.*:SecondInstall.*' \
+VANTRIM_E2E_SHOTS=$(winepath -w "$shots") wine "$scenarios" --gtest_filter='FirstInstall.*:SecondInstall.*:Drag.*' \
   </dev/null >"$out/demo-scenarios$suffix.log" 2>&1 || { cat "$out/demo-scenarios$suffix.log" >&2; exit 1; }
 echo "Screenshots of SETUP.EXE on a virtual display at $dpi dpi:"
-for shot in main-window-before main-window-during main-window-after log-viewer overwrite-prompt; do
+for shot in main-window-before main-window-during main-window-after log-viewer overwrite-prompt \
+            main-window-folder-box main-window-dragged; do
   mv "$shots/$shot.png" "$out/$shot$suffix.png"
   echo "  $out/$shot$suffix.png"
 done

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# The install benchmark (not a test). On each of two generated trees of about 2,000 files and
-# 300 MB (mixed: noise, plain text and half zeros; text: laid out and compressible like a
-# program's folder, see scripts/make-bench-tree.py) it measures, in one run, under Wine:
-#   ours    the install run of a package made by vtzpack (pacing 0, the desktop shortcut made);
+# The install benchmark (not a test). On generated trees (mixed and text: about 2,000 files and
+# 300 MB, mixed is noise, plain text and half zeros, text is laid out and compressible like a
+# program's folder; small: 20,000 files of 4 KiB on average, mixed; see
+# scripts/make-bench-tree.py) it measures, in one run, under Wine:
+#   ours    the install run of a package made by vtzpack, without a window (pacing 0, the
+#           desktop shortcut made);
+#   window  what the user waits for: the real SETUP.EXE (release build) beside that package,
+#           driven through the system's mouse and keyboard by setup_click_bench, timed from the
+#           click on Install to the success question; it also times how soon the window answers
+#           a message during the install (median and worst);
 #   NSIS    an installer of the same tree made by Debian's makensis with its zlib compressor,
 #           run silently (/S /D=...) into the same Wine prefix, making the same shortcut;
+#   nsiswin the same installer showing its window (the install-files page with its details
+#           list shown, closing itself when done), timed from its start to its end;
 #   floor   install_floor: the same cabinet streamed through zlib with a 64 KB buffer and the
 #           files written with their stamps, nothing else.
-# Each is started by measure_run, which times it from its start to its end and reads the peak
-# working set of its process (and of any process it starts), RUNS times, interleaved; the
-# figures are min / median / max. All three install into absent folders on C:.
-# Goals: ours <= 0.75 x NSIS and <= 1.3 x the floor; our peak working set <= the largest
-# entry + 32 MiB.
-#   scripts/install-bench.sh [TOTAL_MB] [FILES] [RUNS] [TREES]     (TREES: "mixed text")
+# Each but window is started by measure_run, which times it from its start to its end and reads
+# the peak working set of its process (and of any process it starts); RUNS rounds, the order of
+# the programs rotated from round to round; the figures are min / median / max. All install
+# into absent folders on C:.
+# Goals: ours <= 0.75 x NSIS and <= 1.3 x the floor; the window <= 1.15 x ours and <= 0.8 x
+# NSIS; our peak working set <= the largest entry + 32 MiB.
+#   scripts/install-bench.sh [TOTAL_MB] [FILES] [RUNS] [TREES]     (TREES: "mixed text small")
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-total_mb=${1:-300} files=${2:-2000} runs=${3:-3} trees=${4:-mixed text}
+total_mb=${1:-300} files=${2:-2000} runs=${3:-3} trees=${4:-mixed text small}
 jobs=${JOBS:-2}
 build="$root/build/windows"
 work="$root/build/install-bench"
@@ -29,7 +38,11 @@ winpath() { echo "Z:${1//\//\\}"; }
 "$root/scripts/install-deps.sh" nsis
 [ -f "$build/CMakeCache.txt" ] || cmake --preset windows >/dev/null
 [ -f "$root/build/native/CMakeCache.txt" ] || cmake --preset native >/dev/null
-cmake --build "$build" -j "$jobs" --target install_bench install_floor measure_run >/dev/null
+cmake --build "$build" -j "$jobs" --target install_bench install_floor measure_run setup_click_bench >/dev/null
+# SETUP.EXE as it ships: the release build.
+dist="$root/build/dist-windows"
+[ -f "$dist/CMakeCache.txt" ] || cmake --preset dist-windows >/dev/null
+cmake --build "$dist" -j "$jobs" --target setup >/dev/null
 cmake --build "$root/build/native" -j "$jobs" --target vtzpack >/dev/null
 
 echo "start: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
@@ -38,12 +51,16 @@ results="$work/results.txt"
 : >"$results"
 for tree in $trees; do
   here="$work/$tree"
-  # The tree, the package and the NSIS installer are kept from run to run while the size stays.
-  if [ "$(cat "$here/made-with" 2>/dev/null)" != "$total_mb $files" ]; then
+  case $tree in
+    small) kind=mixed tree_mb=78 tree_files=20000 ;;
+    *) kind=$tree tree_mb=$total_mb tree_files=$files ;;
+  esac
+  # The tree, the package and the NSIS installers are kept from run to run while the size stays.
+  if [ "$(cat "$here/made-with" 2>/dev/null)" != "$tree_mb $tree_files 2" ]; then
     rm -rf "$here" && mkdir -p "$here"
-    echo "making the $tree tree, its package and its NSIS installer"
-    python3 "$root/scripts/make-bench-tree.py" "$here/product" "$total_mb" "$files" "$tree"
-    if [ "$tree" = mixed ]; then program='dir00\sub0\file00000.bin'; else program='bin\Bench.exe'; fi
+    echo "making the $tree tree, its package and its NSIS installers"
+    python3 "$root/scripts/make-bench-tree.py" "$here/product" "$tree_mb" "$tree_files" "$kind"
+    if [ "$kind" = mixed ]; then program='dir00\sub0\file00000.bin'; else program='bin\Bench.exe'; fi
     printf 'ship = Bench\nfolder = C:\\Bench\nprogram = %s\nshortcut = Bench\npacing = 0\nsource = product\n' \
       "$program" >"$here/bench.manifest"
     "$vtzpack" build "$here/bench.manifest" -o "$here/SetupData.vtz" >/dev/null
@@ -60,9 +77,16 @@ for folder, subfolders, names in sorted(os.walk(product)):
     lines += [f'  File "{os.path.join(folder, name)}"' for name in sorted(names)]
 lines += [f'  CreateShortCut "C:\\BenchDesktop\\BenchNsis.lnk" "$INSTDIR\\{program}"', "SectionEnd"]
 open(os.path.join(here, "bench.nsi"), "w").write("\n".join(lines) + "\n")
+# The same installer with its window: only the install-files page, its details list shown, and
+# the window closing itself when the files are in.
+shown = [l for l in lines if l != "SilentInstall silent"]
+shown = [l.replace('OutFile "BenchNsis.exe"', 'OutFile "BenchNsisWindow.exe"') for l in shown]
+shown[shown.index("Section"):shown.index("Section")] = ["ShowInstDetails show", "AutoCloseWindow true", "Page instfiles"]
+open(os.path.join(here, "bench-window.nsi"), "w").write("\n".join(shown) + "\n")
 PY
-    (cd "$here" && makensis -V1 bench.nsi >/dev/null)
-    echo "$total_mb $files" >"$here/made-with"
+    (cd "$here" && makensis -V1 bench.nsi >/dev/null && makensis -V1 bench-window.nsi >/dev/null)
+    mkdir -p "$here/shipped"
+    echo "$tree_mb $tree_files 2" >"$here/made-with"
   fi
   python3 - "$here" "$tree" <<'PY'
 import os, sys, zlib, struct
@@ -81,21 +105,35 @@ PY
   # The prefix is made on its first use, over anything put in it before.
   VANTRIM_BUILD_DIR="$build" "$run" cmd /c exit >/dev/null 2>&1 || true
   mkdir -p "$drive_c/BenchDesktop"
+  # SETUP.EXE beside the package, as a vendor ships them; its shortcut goes to the desktop.
+  cp "$dist/app/SETUP.EXE" "$here/shipped/SETUP.EXE"
+  ln -f "$here/SetupData.vtz" "$here/shipped/SetupData.vtz" 2>/dev/null || cp "$here/SetupData.vtz" "$here/shipped/"
+  desktop=$(ls -d "$build"/wineprefix/drive_c/users/*/Desktop | grep -v /Public/ | head -1)
+  programs=(ours window nsis nsiswin floor)
   for r in $(seq "$runs"); do
-    for who in ours nsis floor; do
+    # Each round starts with the next program, so that none always follows the same one.
+    for i in "${!programs[@]}"; do
+      who=${programs[$(( (i + r - 1) % ${#programs[@]} ))]}
       out="$drive_c/Bench-$who"
       rm -rf "$out"
-      rm -f "$drive_c/BenchDesktop"/*.lnk
+      rm -f "$drive_c/BenchDesktop"/*.lnk "$desktop/Bench.lnk"
       case $who in
         ours) cmd=("$build/bench/windows/install_bench.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-ours' 'C:\BenchDesktop') ;;
+        window) cmd=() ;;
         nsis) cmd=("$(winpath "$here/BenchNsis.exe")" /S '/D=C:\Bench-nsis') ;;
+        nsiswin) cmd=("$(winpath "$here/BenchNsisWindow.exe")" '/D=C:\Bench-nsiswin') ;;
         floor) cmd=("$build/bench/windows/install_floor.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-floor') ;;
       esac
-      "$run" "$measure" "${cmd[@]}" >"$work/last.txt"
+      if [ "$who" = window ]; then
+        "$run" "$build/e2e/setup_click_bench.exe" "$(winpath "$here/shipped")" 'C:\Bench-window' >"$work/last.txt"
+      else
+        "$run" "$measure" "${cmd[@]}" >"$work/last.txt"
+      fi
       echo "$tree $who $(grep '^seconds=' "$work/last.txt")" | tee -a "$results"
       case $who in
         ours) [ -f "$drive_c/BenchDesktop/Bench.lnk" ] || { echo "our install made no shortcut"; exit 1; } ;;
-        nsis) [ -f "$drive_c/BenchDesktop/BenchNsis.lnk" ] || { echo "the NSIS installer made no shortcut"; exit 1; } ;;
+        window) [ -f "$desktop/Bench.lnk" ] || { echo "SETUP.EXE made no shortcut"; exit 1; } ;;
+        nsis*) [ -f "$drive_c/BenchDesktop/BenchNsis.lnk" ] || { echo "the NSIS installer made no shortcut"; exit 1; } ;;
       esac
       # Every file as in the tree, on the first run; ours with the same stamps as the floor's.
       if [ "$r" = 1 ]; then
@@ -108,7 +146,7 @@ PY
         { echo "our stamps DIFFER from the floor's"; exit 1; }
     fi
   done
-  rm -rf "$drive_c"/Bench-* "$drive_c/BenchDesktop"
+  rm -rf "$drive_c"/Bench-* "$drive_c/BenchDesktop" "$desktop/Bench.lnk"
   echo "$tree: every installer wrote the tree's files; ours and the floor gave them the same stamps"
 done
 echo "end: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
@@ -124,15 +162,23 @@ def spread(v):
 med = statistics.median
 runs = len(values(trees[0], "ours", "seconds"))
 print(f"\nseconds from start to end of each program (min median max of {runs} runs), peak working set (largest)")
-print(f"{'tree':6} {'':6} {'min':>5} {'med':>5} {'max':>5}  {'peak MiB':>8}")
+print(f"{'tree':6} {'':7} {'min':>5} {'med':>5} {'max':>5}  {'peak MiB':>8}")
 verdicts = []
 for tree in trees:
-    for who in ("ours", "nsis", "floor"):
+    for who in ("ours", "window", "nsis", "nsiswin", "floor"):
         seconds = values(tree, who, "seconds")
+        if who == "window":
+            answers = f"  (window answers in {med(values(tree, who, 'answer_median_ms')):.0f} ms median, " \
+                      f"{max(values(tree, who, 'answer_worst_ms')):.0f} ms at worst)"
+            print(f"{tree:6} {who:7} {spread(seconds)}  {'':>8}{answers}")
+            continue
         procs = int(max(values(tree, who, "processes")))
         note = f"  ({procs} processes)" if procs > 1 else ""
-        print(f"{tree:6} {who:6} {spread(seconds)}  {max(values(tree, who, 'peak_working_set_mib')):8.1f}{note}")
-    ours, nsis, floor = (med(values(tree, w, "seconds")) for w in ("ours", "nsis", "floor"))
+        print(f"{tree:6} {who:7} {spread(seconds)}  {max(values(tree, who, 'peak_working_set_mib')):8.1f}{note}")
+    ours, window, nsis, nsiswin, floor = (med(values(tree, w, "seconds"))
+                                          for w in ("ours", "window", "nsis", "nsiswin", "floor"))
+    verdicts.append(f"{tree}: window / ours {window / ours:.2f} (goal <= 1.15), window / NSIS {window / nsis:.2f} "
+                    f"(goal <= 0.8), window / NSIS with its window {window / nsiswin:.2f}")
     peak = max(values(tree, "ours", "peak_working_set_mib"))
     limit = int(open(os.path.join(work, tree, "largest")).read()) / 1048576 + 32
     verdicts.append(f"{tree}: ours / NSIS {ours / nsis:.2f} (goal <= 0.75), ours / floor {ours / floor:.2f} "

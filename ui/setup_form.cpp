@@ -202,7 +202,11 @@ std::function<void()> SetupForm::clearTaskbarAfterOwnRun() {
     // A press while an operation runs starts nothing; the running one's progress stays on
     // the taskbar button until that operation ends.
     if (state_.operationRunning) return [] {};
-    return [this] { taskbar_.clear(handle()); };
+    return [this] {
+        // The run has ended: its last step shows, and its progress goes off the button.
+        showPendingProgress();
+        taskbar_.clear(handle());
+    };
 }
 
 void SetupForm::Timer1Timer() {

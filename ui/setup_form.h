@@ -7,6 +7,7 @@
 //
 // The controls carry the names of the window's design (Label4, Edit1, Button4, ...) and are
 // made in the design's creation order; handlers are named by control and event.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -90,6 +91,18 @@ private:
     bool glowFalling_ = false;
     std::optional<kit::Application::BusyCursor> busy_;
     TaskbarProgress taskbar_;
+    // What a running operation last reported for the status line and the progress bar. The
+    // window shows it at the display's pace, not at every step: each step of a fast install
+    // would otherwise cost a redraw of both and a trip through the message queue, several
+    // times the step's own work under a slow window system.
+    struct Progress {
+        int min = 0, max = 100, position = 0;
+    };
+    Progress progress_;
+    bool progressPending_ = false;
+    std::optional<std::string> statusPending_;
+    std::chrono::steady_clock::time_point lastPump_{};
+    bool pumpDue_ = false;
 
 public:
     // The controls, in creation order (later ones lie on top).
@@ -109,6 +122,9 @@ public:
 private:
     void bindEvents();
     void showTaskbarProgress();
+    // Shows the last reported status and progress now, if they are not shown yet.
+    void showPendingProgress();
+    void setProgress(Progress progress);
     // What a command does when it returns: takes the progress off the taskbar button, unless
     // the command was pressed while another operation ran.
     std::function<void()> clearTaskbarAfterOwnRun();

@@ -13,49 +13,90 @@ namespace {
 
 int toBarValue(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
 
+// The display's pace while an operation reports its steps: 40 times a second.
+constexpr std::chrono::milliseconds kFrame{25};
+
 } // namespace
 
-void SetupForm::status(const std::string& text) { Label1.setText(text); }
+void SetupForm::status(const std::string& text) { statusPending_ = text; }
 
 void SetupForm::pumpMessages() {
+    // Pending messages run once about a frame has passed since they last ran (or at once after
+    // a wait that a message ended): often enough for a click, a drag or a repaint to be
+    // answered at once, and the status and progress are shown then.
+    if (!pumpDue_ && std::chrono::steady_clock::now() - lastPump_ < kFrame) return;
+    pumpDue_ = false;
+    showPendingProgress();
     if (kit::Application* application = kit::Application::current()) application->processMessages();
+    lastPump_ = std::chrono::steady_clock::now();
 }
 
 void SetupForm::waitForMessages(std::chrono::milliseconds timeout) {
+    // The run pauses: what it last reported shows while it waits.
+    showPendingProgress();
     const auto milliseconds = static_cast<DWORD>(std::clamp<std::int64_t>(timeout.count(), 0, INFINITE - 1));
-    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT)
+        pumpDue_ = true;
 }
 
 std::chrono::steady_clock::time_point SetupForm::now() { return std::chrono::steady_clock::now(); }
 
-void SetupForm::notice(const std::string& text) { kit::notice(text); }
+void SetupForm::notice(const std::string& text) {
+    showPendingProgress();
+    kit::notice(text);
+}
 
-int SetupForm::question(const std::string& text) { return kit::question(text); }
+int SetupForm::question(const std::string& text) {
+    showPendingProgress();
+    return kit::question(text);
+}
 
 OverwriteAnswer SetupForm::askOverwrite(const std::string& path, std::uint32_t stamp) {
+    showPendingProgress();
     return askUserOverwrite(path, stamp);
 }
 
-void SetupForm::showLog() { showLogForm(state_.log); }
+void SetupForm::showLog() {
+    showPendingProgress();
+    showLogForm(state_.log);
+}
+
+void SetupForm::setProgress(Progress progress) {
+    // Kept within its range, as the bar keeps its own.
+    progress.position = progress.position < progress.min   ? progress.min
+                        : progress.position > progress.max ? progress.max
+                                                           : progress.position;
+    progress_ = progress;
+    progressPending_ = true;
+}
 
 void SetupForm::setProgressPosition(std::int64_t position) {
-    ProgressBar1.setPosition(toBarValue(position));
-    showTaskbarProgress();
+    setProgress({progress_.min, progress_.max, toBarValue(position)});
 }
 
 void SetupForm::setProgressMin(std::int64_t minimum) {
-    ProgressBar1.setRange(toBarValue(minimum), ProgressBar1.max());
-    showTaskbarProgress();
+    setProgress({toBarValue(minimum), progress_.max, progress_.position});
 }
 
 void SetupForm::setProgressMax(std::int64_t maximum) {
-    ProgressBar1.setRange(ProgressBar1.min(), toBarValue(maximum));
-    showTaskbarProgress();
+    setProgress({progress_.min, toBarValue(maximum), progress_.position});
 }
 
 void SetupForm::stepProgress() {
-    ProgressBar1.setPosition(ProgressBar1.position() + 1);
-    showTaskbarProgress();
+    setProgress({progress_.min, progress_.max, progress_.position == INT_MAX ? INT_MAX : progress_.position + 1});
+}
+
+void SetupForm::showPendingProgress() {
+    if (statusPending_) {
+        Label1.setText(*statusPending_);
+        statusPending_.reset();
+    }
+    if (progressPending_) {
+        progressPending_ = false;
+        ProgressBar1.setRange(progress_.min, progress_.max);
+        ProgressBar1.setPosition(progress_.position);
+        showTaskbarProgress();
+    }
 }
 
 void SetupForm::showTaskbarProgress() {
@@ -64,6 +105,7 @@ void SetupForm::showTaskbarProgress() {
 }
 
 void SetupForm::setCursor(Cursor cursor) {
+    showPendingProgress();
     if (cursor == Cursor::Hourglass) {
         if (!busy_) busy_.emplace();
     } else {

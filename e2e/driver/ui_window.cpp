@@ -85,8 +85,6 @@ void UiWindow::type(const std::string& text) const {
     input::type(text);
 }
 
-void UiWindow::paste(const std::string& text) const { send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
-
 bool UiWindow::focused() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -103,6 +101,23 @@ void UiWindow::waitUntilFocused() const {
 }
 
 POINT UiWindow::centre() const { return input::centreOf(hwnd_); }
+
+POINT UiWindow::titleBarButton(int fromRight, int count) const {
+    RECT window{}, body{};
+    GetWindowRect(hwnd_, &window);
+    const HWND first = GetWindow(hwnd_, GW_CHILD);
+    if (!first || !GetWindowRect(first, &body)) throw DriverError("The window has no body below its title bar:\n" + describe());
+    const int y = (window.top + body.top) / 2;
+    const auto hit = [&](int x) { return send(WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
+    // From the right edge: the frame, then the buttons, then the title that moves the window.
+    int x = window.right - 1;
+    while (x > window.left && hit(x) != HTCLIENT && hit(x) != HTCLOSE && hit(x) != HTMINBUTTON) --x;
+    const int right = x;
+    while (x > window.left && hit(x) != HTCAPTION) --x;
+    const int width = (right - x) / count;
+    if (width <= 0) throw DriverError("No buttons at the right end of the title bar:\n" + describe());
+    return {right - width * fromRight - width / 2, y};
+}
 
 bool UiWindow::checked() const { return send(BM_GETCHECK, 0, 0) == BST_CHECKED; }
 

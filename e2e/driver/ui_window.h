@@ -40,15 +40,16 @@ public:
     // Clicks into a text field, selects its whole text with the keyboard (Home, Shift+End) and types
     // `text` key by key, so that the program sees a change at every keystroke.
     void type(const std::string& text) const;
-    // Puts the whole text into a text field at once (WM_SETTEXT): only for a step no person
-    // could make as quickly, never where the scenario is about typing.
-    void paste(const std::string& text) const;
     // Whether the window has the keyboard focus of its program.
     bool focused() const;
     // Waits until it has.
     void waitUntilFocused() const;
     // The middle of the window on the screen.
     POINT centre() const;
+    // The middle of a button of a top-level window's title bar, counted from the right end
+    // (0: the rightmost, the close box), of `count` buttons side by side. Found as a person
+    // finds them: at the title bar's right end, where a press would not move the window.
+    POINT titleBarButton(int fromRight, int count) const;
     bool checked() const;
     // Ticks or unticks a check box by clicking it, when it is not in that state already.
     void setChecked(bool checked) const;

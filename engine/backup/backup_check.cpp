@@ -90,8 +90,8 @@ private:
 // record, as a walk on one thread finds it.
 class RecordCheck {
 public:
-    RecordCheck(Stream& archive, const std::string& folder, const WorkLimits& limits)
-        : archive_(archive), rules_(folder), budget_(limits.budget), ahead_(limits.jobsAhead()),
+    RecordCheck(Stream& archive, const std::string& folder, const WorkLimits& limits, const CheckProgress& progress)
+        : archive_(archive), progress_(progress), rules_(folder), budget_(limits.budget), ahead_(limits.jobsAhead()),
           buffers_(limits.buffersKept()), sinks_(limits.workerCount()), work_(limits.workerCount()) {
         if (archive.readsAt()) reader_.emplace(archive, archive.position());
     }
@@ -121,6 +121,7 @@ public:
                 failAfterEarlierRecords(named + ": " + e.message());
             }
             if (record.data) decodeOnAWorker(std::move(record));
+            if (progress_.read) progress_.read(walk.position(), walk.size());
         }
         while (!pending_.empty()) takeOldest();
         if (reader_) archive_.seek(reader_->position());
@@ -173,6 +174,8 @@ private:
         Pending oldest = std::move(pending_.front());
         pending_.pop_front();
         held_ -= oldest.size;
+        if (progress_.waiting)
+            while (!work_.frontReady()) progress_.waiting();
         if (const std::optional<std::string> error = work_.take()) throw Error(oldest.where + ": " + *error);
         buffers_.giveBack(std::move(oldest.data));
     }
@@ -183,6 +186,7 @@ private:
     }
 
     Stream& archive_;
+    const CheckProgress& progress_;
     std::optional<OffsetReader> reader_;   // the walk, when the workers read the data
     NameRules rules_;
     std::int64_t budget_;
@@ -198,9 +202,10 @@ private:
 
 } // namespace
 
-void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits) {
+void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits,
+                        const CheckProgress& progress) {
     try {
-        RecordCheck(archive, folder, limits).run();
+        RecordCheck(archive, folder, limits, progress).run();
     } catch (const Error& e) {
         throw Error(kCannotRestore + e.message());
     }

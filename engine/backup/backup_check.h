@@ -1,6 +1,8 @@
 #pragma once
 // The restore erases a folder before it writes anything, so it first makes sure that the whole
 // archive can be restored and stays inside its folder.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/backup/ordered_work.h"
@@ -18,6 +20,15 @@ namespace vantrim {
 // archive's position at its end. Workers decode the records' data, within the limits; the
 // error raised is that of the first wrong record whatever their number, and none of them is
 // left running when the check returns or raises.
-void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits = {});
+//
+// The check runs on the calling thread, which a window may need: `progress`, when given, hears
+// of every record read (the archive's position and size) and is called again and again while
+// that thread waits for a worker, so that it can let window messages run meanwhile.
+struct CheckProgress {
+    std::function<void(std::int64_t position, std::int64_t size)> read;
+    std::function<void()> waiting;   // returns soon; the wait goes on until the worker is done
+};
+void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits = {},
+                        const CheckProgress& progress = {});
 
 } // namespace vantrim

@@ -28,7 +28,7 @@ bool isDotEntry(const wchar_t* name) {
 }
 
 [[noreturn]] void cannotList(const std::string& folder, DWORD error) {
-    throw Error(kCannotListStart + folder + "\". " + win32::systemErrorText(error));
+    throw Error(kCannotListStart + folder + "\". " + win32::systemErrorText(error), error);
 }
 
 // A folder left out would be erased for good by the next restore, so a folder that cannot be

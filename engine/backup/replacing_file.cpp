@@ -36,12 +36,16 @@ void ReplacingFile::flushSoFar() { FlushFileBuffers(reinterpret_cast<HANDLE>(fil
 void ReplacingFile::commit() {
     // The move is written through to the disk; without the data before it, a power cut could
     // leave the final name on blocks that were never written.
-    if (!steps_.flush(*file_))
-        throw Error("Cannot write file \"" + newPath_ + "\" to the disk. " + win32::systemErrorText(GetLastError()));
+    if (!steps_.flush(*file_)) {
+        const DWORD error = GetLastError();
+        throw Error("Cannot write file \"" + newPath_ + "\" to the disk. " + win32::systemErrorText(error), error);
+    }
     file_.reset();
-    if (!steps_.move(newPath_, finalPath_))
-        throw Error("Cannot replace \"" + finalPath_ + "\" by \"" + newPath_ + "\". " +
-                    win32::systemErrorText(GetLastError()));
+    if (!steps_.move(newPath_, finalPath_)) {
+        const DWORD error = GetLastError();
+        throw Error("Cannot replace \"" + finalPath_ + "\" by \"" + newPath_ + "\". " + win32::systemErrorText(error),
+                    error);
+    }
     committed_ = true;
 }
 

@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <optional>
 
 #include "base/unique_resource.h"
 #include "engine/backup/backup_check.h"
 #include "engine/backup/records_ahead.h"
+#include "engine/errors.h"
 #include "engine/shell/erase_folder.h"
 #include "engine/backup/file_end.h"
 #include "engine/shell/file_system.h"
@@ -36,6 +38,9 @@ constexpr const char* kRestoreDone =
 constexpr const char* kDateNotSetStart = " The date of ";
 constexpr const char* kDateNotSetMiddle = " was not set: ";
 constexpr const char* kNoValidDate = "the backup holds no valid date for it";
+constexpr std::int64_t kCheckSteps = 100;
+// How long the check waits for a worker before it lets window messages run again.
+constexpr std::chrono::milliseconds kCheckWait{10};
 
 // Records of one folder follow each other, so the folder of the previous record is known to
 // be there and is not looked up again.
@@ -75,7 +80,7 @@ bool openRestored(const std::string& name, std::optional<FileStream>& file) {
     const HANDLE made = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
-        file.emplace(reinterpret_cast<std::intptr_t>(made));
+        file.emplace(reinterpret_cast<std::intptr_t>(made), name);
         return false;
     }
     const bool existed = fileExists(name);
@@ -115,6 +120,27 @@ bool clearTheWay(InstallState& state, Host& host, const std::string& folder) {
     return false;
 }
 
+// The check before the erase reads the whole archive, several GB for a large folder: the bar
+// shows how far it got, in hundredths, and the window answers meanwhile.
+CheckProgress checkProgress(Host& host) {
+    host.setProgressPosition(0);
+    host.setProgressMin(0);
+    host.setProgressMax(kCheckSteps);
+    return {.read =
+                [&host, shown = std::int64_t{0}](std::int64_t position, std::int64_t size) mutable {
+                    const std::int64_t step = size > 0 ? position * kCheckSteps / size : kCheckSteps;
+                    if (step == shown) return;
+                    shown = step;
+                    host.setProgressPosition(step);
+                    host.pumpMessages();
+                },
+            .waiting =
+                [&host] {
+                    host.waitForMessages(kCheckWait);
+                    host.pumpMessages();
+                }};
+}
+
 // True when the run went through to the end.
 bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limits) {
     if (!fileExists(refreshArchivePath(host))) return false;
@@ -125,7 +151,7 @@ bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limit
     // Also here, for a run started without the command's question.
     if (refuseProtectedRestoreFolder(state, host, folder)) return false;
     const std::int64_t firstRecord = archive.position();
-    checkBackupArchive(archive, folder, limits);
+    checkBackupArchive(archive, folder, limits, checkProgress(host));
     archive.seek(firstRecord);
     if (!clearTheWay(state, host, folder)) return false;
     RecordsAhead records(archive, limits.besideBusyThread());
@@ -150,7 +176,15 @@ void restoreProgressLine(InstallState& state, Host& host, const std::string& nam
 }
 
 void restoreRun(InstallState& state, Host& host, const WorkLimits& limits) {
-    if (restoreFromArchive(state, host, limits) && host.question(kRestoreDone) == kResultYes) host.showLog();
+    bool done = false;
+    // The error still goes on to the error box; the log keeps it too, for the log viewer and a
+    // saved log. Memory that runs out is told as the install tells it.
+    const std::optional<Error> failure = failureOf([&] { done = restoreFromArchive(state, host, limits); });
+    if (failure) {
+        state.log.push_back(kErrorPrefix + failure->message());
+        throw *failure;
+    }
+    if (done && host.question(kRestoreDone) == kResultYes) host.showLog();
 }
 
 } // namespace vantrim

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "engine/install/removal.h"
-#include "engine/install/space_need.h"
 #include "formats/error.h"
 #include "formats/win32/system_error.h"
 
@@ -16,8 +15,8 @@ constexpr const char* kCabinetEmpty = "The cabinet file seems to be empty";
 
 } // namespace
 
-HeldPackage::HeldPackage(const std::string& path, Host& host)
-    : path_(win32::fullPathOf(path)), file_(path, OpenMode::Held) {
+HeldPackage::HeldPackage(const std::string& path, Host& host, OpenAgain openAgain)
+    : path_(win32::fullPathOf(path)), openAgain_(std::move(openAgain)), file_(path, OpenMode::Held) {
     host.pumpMessages();
     skipPackageHead(file_);
     cabinetStart_ = file_.position();
@@ -38,7 +37,8 @@ DecodeAheadStream::OpenSource HeldPackage::cabinetSource() const {
     // The held handle denies writing to others, not reading: the package opens again for
     // reading, and stays the same file, as it cannot be renamed or deleted meanwhile.
     return [this] {
-        auto file = std::make_unique<FileStream>(path_, OpenMode::Held);
+        std::unique_ptr<Stream> file =
+            openAgain_ ? openAgain_(path_) : std::make_unique<FileStream>(path_, OpenMode::Held);
         file->seek(cabinetStart_);
         return file;
     };
@@ -62,19 +62,6 @@ CheckedCabinet checkCabinet(DecodeAheadStream& cabinet, Host& host, const std::f
     // The walk moves past the last entry's data without reading it: data that runs past the
     // cabinet's end leaves it there.
     if (walkEnd > checked.size) throw Error(kStreamReadError);
-    return checked;
-}
-
-std::unique_ptr<CheckedPackage> checkPackageFile(
-    const std::string& path, const std::string& installFolder, Host& host,
-    const std::function<std::optional<VolumeSpace>(const std::string&)>& volumeSpace,
-    const std::function<void()>& beforeDecoding) {
-    auto checked = std::make_unique<CheckedPackage>(path, host);
-    beforeDecoding();
-    checked->volume = volumeSpace(installFolder);
-    SpaceNeed need(installFolder, checked->volume ? checked->volume->clusterSize : 1);
-    checked->cabinet = checkCabinet(*checked->package.cabinet(), host, [&](const EntryHeader& entry) { need.add(entry); });
-    checked->need = need.bytes();
     return checked;
 }
 

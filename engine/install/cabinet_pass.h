@@ -24,8 +24,12 @@ namespace vantrim {
 
 class HeldPackage {
 public:
+    // Opens the package again for a decoding thread, from its start. Tests read it through
+    // streams of their own, which can fail as a drive that is gone does.
+    using OpenAgain = std::function<std::unique_ptr<Stream>(const std::string& fullPath)>;
+
     // Opens the package, lets window messages run, and moves past its head.
-    HeldPackage(const std::string& path, Host& host);
+    HeldPackage(const std::string& path, Host& host, OpenAgain openAgain = {});
 
     // The cabinet decoded from its start, for the first pass, which keeps its restart points.
     std::unique_ptr<DecodeAheadStream> cabinet();
@@ -39,6 +43,7 @@ private:
     DecodeAheadStream::OpenSource cabinetSource() const;
 
     std::string path_;   // full
+    OpenAgain openAgain_;
     FileStream file_;
     std::int64_t cabinetStart_ = 0;
     RestartPoints points_;
@@ -61,19 +66,13 @@ CheckedCabinet checkCabinet(DecodeAheadStream& cabinet, Host& host,
 
 // The whole first pass of a run, and the package held for the rest of it.
 struct CheckedPackage {
-    CheckedPackage(const std::string& path, Host& host) : package(path, host) {}
+    CheckedPackage(const std::string& path, Host& host, HeldPackage::OpenAgain openAgain = {})
+        : package(path, host, std::move(openAgain)) {}
 
     HeldPackage package;
     CheckedCabinet cabinet;
-    std::optional<VolumeSpace> volume;   // as asked before the pass
-    std::uint64_t need = 0;              // the room the entries take there
+    std::optional<VolumeSpace> volume;   // of the install folder, as asked before the pass
+    std::uint64_t need = 0;              // the room the install takes there
 };
-
-// Opens and holds the package (letting window messages run), runs beforeDecoding, and checks
-// the cabinet, adding up the room that its entries take on the install folder's volume.
-std::unique_ptr<CheckedPackage> checkPackageFile(
-    const std::string& path, const std::string& installFolder, Host& host,
-    const std::function<std::optional<VolumeSpace>(const std::string&)>& volumeSpace,
-    const std::function<void()>& beforeDecoding);
 
 } // namespace vantrim

@@ -1,6 +1,11 @@
 #include "engine/install/install_command.h"
 
+#include <exception>
+#include <new>
+
 #include "engine/backup/backup_run.h"
+#include "engine/errors.h"
+#include "engine/install/failure_text.h"
 #include "engine/install/folder_refusal.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_macros.h"
@@ -18,7 +23,23 @@ constexpr const char* kPackageMissing =
 constexpr const char* kInstalled =
     "Installation completed successfully!\n\n\rDo you wish to view the log generated during installation?";
 constexpr const char* kInstallFailed = "Installation FAILED. Unknown problem occured.";
+constexpr const char* kNoDescription = "The installation stopped on a failure that carries no description.";
 constexpr int kOldestSystem = 5;
+
+// The text of the failure being handled, with its remedy.
+std::string currentFailureText(FailedStep step) {
+    try {
+        throw;
+    } catch (const Error& e) {
+        return failureText(e.message(), e.systemCode(), step);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError().message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return kNoDescription;
+    }
+}
 
 } // namespace
 
@@ -36,6 +57,7 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         host.notice(kSystemTooOld);
         return;
     }
+    FailedStep step = FailedStep::Install;
     try {
         const std::string packagePath = packageFolder + kPackageFileName;
         if (!fileExists(packagePath)) {
@@ -50,12 +72,17 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         bool passed = true;
         std::unique_ptr<CheckedPackage> checked;
         if (host.backupTicked() && folderExists(state.installFolder)) {
-            // The backup replaces the previous archive: a package that the run would refuse
-            // is refused before it, so that the earlier state can still be restored. The run's
+            // The backup replaces the previous archive: an install that the run would refuse
+            // (its package, its paths, the room on any drive, the archive's included) is
+            // refused before it, so that the earlier state can still be restored. The run's
             // first pass is that check, and the package stays held from there.
-            checked = checkPackage(packagePath, state, host, options);
+            checked = checkInstallReporting(packagePath, state, host, options, true);
             passed = checked != nullptr;
-            if (passed) backupRun(state, host, state.installFolder);
+            if (passed) {
+                step = FailedStep::Backup;
+                backupRun(state, host, state.installFolder, *options.archiveSteps);
+                step = FailedStep::Install;
+            }
         }
         if (passed) {
             state.log.clear();
@@ -73,7 +100,9 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         state.installRunning = false;
         host.resetRunningLabelColour();
     } catch (...) {
-        // The install-running flag stays set on this path.
+        // The install-running flag stays set on this path. The log viewer says what broke, and
+        // what to do about it where there is something plain to do.
+        state.log.push_back(" " + (kErrorPrefix + currentFailureText(step)));
         host.notice(kInstallFailed);
         host.showLog();
     }

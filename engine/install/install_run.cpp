@@ -13,8 +13,10 @@
 #include "engine/shell/file_system.h"
 #include "engine/install/cabinet_pass.h"
 #include "engine/install/entry_target.h"
+#include "engine/install/failure_text.h"
+#include "engine/install/install_check.h"
 #include "engine/install/removal.h"
-#include "engine/install/space_need.h"
+#include "engine/install/write_plan.h"
 #include "engine/shell/shortcut.h"
 #include "engine/shell/shell_folders.h"
 #include "engine/install/step_log.h"
@@ -22,6 +24,7 @@
 #include "formats/fields.h"
 #include "formats/file_stamp.h"
 #include "formats/file_stream.h"
+#include "formats/archive_name.h"
 #include "formats/package.h"
 #include "formats/win32/system_error.h"
 
@@ -29,6 +32,7 @@ namespace vantrim {
 namespace {
 
 constexpr const char* kInstallAgain = "Install again";
+constexpr const char* kUnpacking = " Unpacking compressed data .. ";
 constexpr std::uint32_t kActionMask = 0xFF;
 
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3, kNever = 4 };
@@ -66,22 +70,22 @@ private:
 };
 
 void InstallRun::run(const std::string& packagePath, CheckedPackage* checked) {
-    // The first pass: every path checked and the room the entries take added up before the
-    // first deletion, so that a package that cannot be installed touches nothing. When it ran
-    // before the run, the run lets window messages run at the same moments, and asks for the
-    // free space again, as something may have been written since.
+    // The first pass is the check before the first deletion, so that a package that cannot be
+    // installed touches nothing. When it ran before the run (and the backup), the run lets
+    // window messages run at the same moments, and asks for the free space again, as the
+    // archive or another program may have taken some since.
     std::unique_ptr<CheckedPackage> own;
     if (checked) {
         host_.pumpMessages();
-        log(" Unpacking compressed data .. ");
+        log(kUnpacking);
         host_.pumpMessages();
         checked->volume = options_.volumeSpace(state_.installFolder);
+        if (checked->volume) requireRoom(*checked->volume, checked->need);
     } else {
-        own = checkPackageFile(packagePath, state_.installFolder, host_, options_.volumeSpace,
-                               [&] { log(" Unpacking compressed data .. "); });
+        own = checkInstall(packagePath, state_.installFolder, std::string(), host_, options_, false,
+                           [&] { log(kUnpacking); });
         checked = own.get();
     }
-    if (checked->volume) requireRoom(*checked->volume, checked->need);
     removeListed(checked->cabinet.removal, state_, host_);
     HeldPackage& package = checked->package;
 
@@ -232,7 +236,7 @@ void InstallRun::keepAsBak(const std::string& target, const std::string& name) {
     const std::string bak = target + ".bak";
     if (!MoveFileExA(target.c_str(), bak.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = GetLastError();
-        throw Error("Unable to rename " + target + " to " + bak + ". " + win32::systemErrorText(error));
+        throw Error("Unable to rename " + target + " to " + bak + ". " + win32::systemErrorText(error), error);
     }
     log(" Renamed existing file " + name + " to " + name + ".bak");
 }
@@ -278,15 +282,16 @@ namespace {
 // step held released) before an error is shown and logged. True when it ran through.
 template <typename Step>
 bool runReportingErrors(InstallState& state, Host& host, Step step) {
-    std::optional<std::string> failure;
+    std::optional<Error> failure;
     {
         host.setCursor(Cursor::Hourglass);
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
         failure = failureOf(step);
     }
     if (!failure) return true;
-    host.notice(kErrorPrefix + *failure);
-    logStep(state, host, " " + (kErrorPrefix + *failure));
+    host.notice(kErrorPrefix + failure->message());
+    logStep(state, host,
+            " " + (kErrorPrefix + failureText(failure->message(), failure->systemCode(), FailedStep::Install)));
     return false;
 }
 
@@ -297,11 +302,12 @@ bool installRun(const std::string& packagePath, InstallState& state, Host& host,
     return runReportingErrors(state, host, [&] { InstallRun(state, host, options).run(packagePath, checked); });
 }
 
-std::unique_ptr<CheckedPackage> checkPackage(const std::string& packagePath, InstallState& state, Host& host,
-                                             const InstallOptions& options) {
+std::unique_ptr<CheckedPackage> checkInstallReporting(const std::string& packagePath, InstallState& state, Host& host,
+                                                      const InstallOptions& options, bool withBackup) {
     std::unique_ptr<CheckedPackage> checked;
     runReportingErrors(state, host, [&] {
-        checked = checkPackageFile(packagePath, state.installFolder, host, options.volumeSpace, [] {});
+        checked = checkInstall(packagePath, state.installFolder, archivePathFor(host.folderText()), host, options,
+                               withBackup, [&] { logStep(state, host, kUnpacking); });
     });
     return checked;
 }

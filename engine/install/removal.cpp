@@ -12,20 +12,36 @@
 namespace vantrim {
 namespace {
 
-// Searches with every attribute allowed: hidden and system files, folders, "." and "..".
-std::vector<std::string> matchingNames(const std::string& mask, bool& found) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    const UniqueFindHandle find(FindFirstFileA(mask.c_str(), &data));
-    found = static_cast<bool>(find);
-    if (!found) return names;
-    do names.emplace_back(data.cFileName);
-    while (FindNextFileA(find.get(), &data));
-    return names;
-}
-
 std::string withBackslash(const std::string& text) {
     return !text.empty() && text.back() == '\\' ? text : text + "\\";
+}
+
+// The mask of a removal string's search, and the folder that the names it finds are joined to.
+// A pattern that reaches into a deeper folder finds names in that folder, so they are joined
+// to it rather than to the first-level folder; the search takes "/" as a separator as well as
+// "\".
+struct Search {
+    std::string mask;
+    std::string searched;
+};
+
+Search searchOf(const std::string& installFolder, const std::string& folder, const std::string& pattern) {
+    const std::string base = withBackslash(installFolder) + withBackslash(folder);
+    const auto deeper = pattern.find_last_of("\\/");
+    return {base + pattern, deeper == std::string::npos ? base : base + pattern.substr(0, deeper + 1)};
+}
+
+// Searches with every attribute allowed: hidden and system files, folders, "." and "..".
+std::vector<RemovalMatch> matches(const Search& search, bool& found) {
+    std::vector<RemovalMatch> out;
+    WIN32_FIND_DATAA data;
+    const UniqueFindHandle find(FindFirstFileA(search.mask.c_str(), &data));
+    found = static_cast<bool>(find);
+    if (!found) return out;
+    do out.push_back({search.searched + data.cFileName, data.dwFileAttributes,
+                      std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow});
+    while (FindNextFileA(find.get(), &data));
+    return out;
 }
 
 } // namespace
@@ -38,26 +54,25 @@ std::string removalPatternPart(const std::string& removal) {
 }
 
 void removeMatchingFiles(InstallState& state, Host& host, const std::string& folder, const std::string& pattern) {
-    const std::string base = withBackslash(state.installFolder) + withBackslash(folder);
-    const std::string mask = base + pattern;
+    const Search search = searchOf(state.installFolder, folder, pattern);
     bool found = false;
-    const std::vector<std::string> names = matchingNames(mask, found);
+    const std::vector<RemovalMatch> listed = matches(search, found);
     if (!found) {
-        logStep(state, host, " FAILED to find original " + mask + ". Cannot delete.");
+        logStep(state, host, " FAILED to find original " + search.mask + ". Cannot delete.");
         return;
     }
-    // A pattern that reaches into a deeper folder finds names in that folder, so they are
-    // joined to it rather than to the first-level folder; the search takes "/" as a separator
-    // as well as "\".
-    const auto deeper = pattern.find_last_of("\\/");
-    const std::string searched = deeper == std::string::npos ? base : base + pattern.substr(0, deeper + 1);
-    for (const std::string& name : names) {
-        const std::string path = searched + name;
-        if (DeleteFileA(path.c_str()))
-            logStep(state, host, " Deleted original " + path);
+    for (const RemovalMatch& match : listed) {
+        if (DeleteFileA(match.path.c_str()))
+            logStep(state, host, " Deleted original " + match.path);
         else
-            logStep(state, host, " FAILED to deleted original " + path + " - File may be locked by other process.");
+            logStep(state, host, " FAILED to deleted original " + match.path + " - File may be locked by other process.");
     }
+}
+
+std::vector<RemovalMatch> removalMatches(const std::string& installFolder, const std::string& folder,
+                                         const std::string& pattern) {
+    bool found = false;
+    return matches(searchOf(installFolder, folder, pattern), found);
 }
 
 std::vector<std::string> readCheckedRemovalList(Stream& cabinet, const std::function<void(const EntryHeader&)>& onEntry) {

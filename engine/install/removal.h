@@ -4,6 +4,7 @@
 // every path the package names, and only then deletes the files that the removal list matches,
 // logging each search and each deletion. Reading errors and unsafe paths raise before anything
 // is deleted; a failed search or deletion is only logged.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,5 +32,15 @@ std::string removalPatternPart(const std::string& removal);
 // Deletes every file that the install folder's subfolder and the pattern match; one log line
 // per failed search, deleted file and failed deletion. Never raises.
 void removeMatchingFiles(InstallState& state, Host& host, const std::string& folder, const std::string& pattern);
+
+// What the search of remove matching files finds, without deleting anything: each entry's
+// path as the deletion builds it, with its attributes and size as the search gives them.
+struct RemovalMatch {
+    std::string path;
+    std::uint32_t attributes = 0;
+    std::uint64_t size = 0;
+};
+std::vector<RemovalMatch> removalMatches(const std::string& installFolder, const std::string& folder,
+                                         const std::string& pattern);
 
 } // namespace vantrim

@@ -52,6 +52,38 @@ protected:
         saveStreamToFile(stream, archivePath());
     }
     std::string archiveBytes() const { return TempFolder::read(archivePath()); }
+
+    // Folders made below the folder through the wide functions' long-path form, down to a file
+    // 375 characters deep; returns the first folder past 247 characters, which the 8-bit and
+    // the plain wide functions cannot list. Removed by the fixture, deepest first: the
+    // temporary folder's clean-up does not reach there.
+    std::string makeDeepChain() {
+        const auto longForm = [](const std::string& path) { return L"\\\\?\\" + std::filesystem::path(path).wstring(); };
+        std::string path = folder();
+        std::string tooLong;
+        while (path.size() + 41 < 360) {
+            path += "\\" + std::string(40, 'd');
+            EXPECT_TRUE(CreateDirectoryW(longForm(path).c_str(), nullptr)) << GetLastError();
+            deepChain_.paths.push_back(longForm(path));
+            if (tooLong.empty() && path.size() > 247) tooLong = path;
+        }
+        path += "\\" + std::string(375 - path.size() - 1, 'f');
+        EXPECT_EQ(path.size(), 375u);
+        const HANDLE deep = CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(deep, INVALID_HANDLE_VALUE) << GetLastError();
+        deepChain_.paths.push_back(longForm(path));
+        CloseHandle(deep);
+        return tooLong;
+    }
+
+private:
+    struct DeepChain {
+        std::vector<std::wstring> paths;
+        ~DeepChain() {
+            for (auto p = paths.rbegin(); p != paths.rend(); ++p)
+                if (!DeleteFileW(p->c_str())) RemoveDirectoryW(p->c_str());
+        }
+    } deepChain_;
 };
 
 inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }

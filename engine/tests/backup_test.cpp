@@ -180,32 +180,7 @@ TEST_F(BackupTest, AFailingFlushFailsTheBackupAndKeepsTheOldArchive) {
 TEST_F(BackupTest, AFolderThatCannotBeListedFailsTheBackup) {
     make("a.txt", "aaaa");
     writeArchiveBytes("the previous archive");
-    // Folders made through the wide functions' long-path form, down to a file 375 characters
-    // deep; the first folder past 247 characters is the one that cannot be listed. The test
-    // removes them itself, deepest first: the temporary folder's clean-up does not reach there.
-    struct DeepChain {
-        std::vector<std::wstring> paths;
-        ~DeepChain() {
-            for (auto p = paths.rbegin(); p != paths.rend(); ++p)
-                if (!DeleteFileW(p->c_str())) RemoveDirectoryW(p->c_str());
-        }
-    } chain;
-    const auto longForm = [](const std::string& path) { return L"\\\\?\\" + std::filesystem::path(path).wstring(); };
-    std::string path = folder();
-    std::string tooLong;
-    while (path.size() + 41 < 360) {
-        path += "\\" + std::string(40, 'd');
-        ASSERT_TRUE(CreateDirectoryW(longForm(path).c_str(), nullptr)) << GetLastError();
-        chain.paths.push_back(longForm(path));
-        if (tooLong.empty() && path.size() > 247) tooLong = path;
-    }
-    path += "\\" + std::string(375 - path.size() - 1, 'f');
-    ASSERT_EQ(path.size(), 375u);
-    const HANDLE deep = CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(deep, INVALID_HANDLE_VALUE) << GetLastError();
-    chain.paths.push_back(longForm(path));
-    CloseHandle(deep);
-
+    const std::string tooLong = makeDeepChain();
     const std::string error = backupError();
     const std::string start = "Cannot list the folder \"" + tooLong + "\". ";
     EXPECT_EQ(error.rfind(start, 0), 0u) << error;

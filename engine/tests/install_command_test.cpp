@@ -141,7 +141,8 @@ TEST_F(CheckBeforeBackupTest, ARefusedPackageFailsTheCommandBeforeTheBackup) {
         EXPECT_EQ(archiveBytes(), "the earlier archive");
         EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "old");
         EXPECT_TRUE(host.only("question").empty());   // no backup ran, so it asked nothing
-        EXPECT_EQ(state.log, (std::vector<std::string>{std::string(" ERROR: ") + c.error}));
+        // As without the backup, the line of the unpacking comes before the error.
+        EXPECT_EQ(state.log, (std::vector<std::string>{" Unpacking compressed data .. ", std::string(" ERROR: ") + c.error}));
         const std::vector<std::string> notices = {std::string("notice ERROR: ") + c.error,
                                                   "notice Installation FAILED. Unknown problem occured."};
         EXPECT_EQ(host.only("notice"), notices);

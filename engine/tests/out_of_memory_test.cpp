@@ -6,6 +6,7 @@
 #include "engine/install/install_command.h"
 #include "engine/shell/erase_folder.h"
 #include "engine/tests/backup_fixture.h"
+#include "formats/error.h"
 
 // Memory that runs out outside a memory stream (std::bad_alloc) is reported like the memory
 // stream's own out-of-memory error wherever the engine catches its errors.
@@ -72,6 +73,24 @@ TEST_F(OutOfMemoryTest, TheRestoreCommandLogsIt) {
     restoreCommand(state, exhausted);
     EXPECT_EQ(state.log, (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
     EXPECT_TRUE(exhausted.only("question").empty());
+}
+
+// The restore run's errors go on to the window's error box: memory that runs out shows the
+// same text there as in the install, not the library's "std::bad_alloc", and is logged too.
+TEST_F(OutOfMemoryTest, TheRestoreRunReportsItAsTheInstallDoes) {
+    writeArchive({folder(), {{folder() + "\\a.txt", kStamp, 0, bytesOf("alpha")}}});
+    host.questionAnswers = {kResultYes};
+    failNextPump();   // in the check before the erase
+    std::string error = "(no error)";
+    try {
+        restoreCommand(state, host);
+    } catch (const vantrim::Error& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, kOutOfMemory);
+    EXPECT_EQ(state.log, (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
+    EXPECT_EQ(host.events.back(), "cursor default");
+    EXPECT_FALSE(std::filesystem::exists(folder()));
 }
 
 TEST_F(OutOfMemoryTest, TheEraseLogsIt) {

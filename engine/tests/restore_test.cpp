@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/backup/backup_date.h"
 #include "engine/backup/restore.h"
 #include "engine/tests/backup_fixture.h"
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/tests/test_streams.h"
 
 namespace vantrim::testing {
 namespace {
@@ -67,7 +69,11 @@ TEST_F(RestoreTest, IntoAnAbsentFolderWritesEveryFileWithItsStamp) {
                                 " Restoring " + d + "sub\\deep\\b.txt - Compressed: " +
                                     std::to_string(readArchive().records[1].compressedSize) +
                                     " bytes  ->  UnCompressed: 3000 bytes"}));
-    EXPECT_EQ(host.events, (Lines{"restore shown", "restore shown", confirmation(), "restore shown", "restore shown",
+    // The bar's moves during the check before the erase are looked at by a test of their own.
+    Lines events;
+    std::copy_if(host.events.begin(), host.events.end(), std::back_inserter(events),
+                 [](const std::string& e) { return e.rfind("progress ", 0) != 0; });
+    EXPECT_EQ(events, (Lines{"restore shown", "restore shown", confirmation(), "restore shown", "restore shown",
                                   "cursor hourglass",
                                   "status Restoring " + d + "a.txt - Compressed: 7 bytes  ->  UnCompressed: 5 bytes",
                                   "status " + state.log[1].substr(1), "cursor default",
@@ -191,6 +197,7 @@ TEST_F(RestoreTest, ADamagedOrUnsafeArchiveTouchesNothing) {
         host.events.clear();
         host.questionAnswers = {6, 6, 6};
         EXPECT_EQ(restoreError(), c.error);
+        EXPECT_EQ(state.log.back(), "ERROR: " + c.error);   // for the log viewer and a saved log
         EXPECT_EQ(host.only("question").size(), 1u);   // the confirmation only: no erase question
         EXPECT_EQ(read("keep.txt"), "keep");
         EXPECT_FALSE(exists("a.txt"));
@@ -239,6 +246,31 @@ TEST_F(RestoreTest, AFileWithoutAValidDateKeepsItsTimeOfWritingAndTheRestoreGoes
         EXPECT_EQ(host.only("question").back(),
                   "question Restore operation completed. Do you wish to view the log generated during restore?");
     }
+}
+
+// The check before the erase reads the whole archive, which may take minutes: it moves the bar
+// from 0 to 100 as it reads and lets window messages run meanwhile, so that the window answers.
+TEST_F(RestoreTest, TheCheckMovesTheBarAndLetsMessagesRun) {
+    make("keep.txt", "keep");
+    for (int i = 0; i < 200; ++i)
+        archive.records.push_back({folder() + "\\many\\" + std::to_string(i) + ".txt", kStamp, 0,
+                                   bytesOf(mixedBytes(3000, static_cast<unsigned>(i)))});
+    writeDatedArchive();
+    host.questionAnswers = {6, 7};   // restore, but keep the folder: every pump comes before the erase question
+    restoreCommand(state, host);
+    Lines bar;
+    for (const std::string& e : host.events) {
+        if (e == eraseQuestion()) break;
+        if (e.rfind("progress ", 0) == 0) bar.push_back(e);
+    }
+    ASSERT_GE(bar.size(), 50u);
+    EXPECT_EQ(Lines(bar.begin(), bar.begin() + 3), (Lines{"progress position 0", "progress min 0", "progress max 100"}));
+    EXPECT_EQ(bar.back(), "progress position 100");
+    for (std::size_t i = 4; i < bar.size(); ++i)   // "progress position " is 18 characters
+        EXPECT_LT(std::stoi(bar[i - 1].substr(18)), std::stoi(bar[i].substr(18))) << bar[i];
+    EXPECT_GE(host.pumps, static_cast<int>(bar.size()) - 3);   // one for each move of the bar at least
+    EXPECT_EQ(host.only("question").back(), eraseQuestion());
+    EXPECT_EQ(read("keep.txt"), "keep");
 }
 
 TEST_F(RestoreTest, TheCommandAsksNothingWithoutAFolderText) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "engine/shell/volume_space.h"
@@ -52,11 +55,16 @@ TEST_F(SpaceCheckTest, APackageThatDoesNotFitTouchesNothing) {
         std::uint64_t free;
         const char* error;
     } cases[] = {
-        {"one byte short", need(3) - 1,
-         "Not enough free space on C:\\ to install: the package needs 4 MB and 3 MB are free."},
-        {"nothing free", 0, "Not enough free space on C:\\ to install: the package needs 4 MB and 0 MB are free."},
+        // The removal list frees one cluster (old.tmp) before the entries are written.
+        {"one byte short", need(3) - kCluster - 1,
+         "Not enough free space on C:\\ to install: the package needs 4 MB and 3 MB are free. Free some space there, "
+         "or choose a folder on another drive."},
+        {"nothing free", 0,
+         "Not enough free space on C:\\ to install: the package needs 4 MB and 0 MB are free. Free some space there, "
+         "or choose a folder on another drive."},
         {"a megabyte and a half free", kMegabyte + kMegabyte / 2,
-         "Not enough free space on C:\\ to install: the package needs 4 MB and 1 MB are free."},
+         "Not enough free space on C:\\ to install: the package needs 4 MB and 1 MB are free. Free some space there, "
+         "or choose a folder on another drive."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,14 +92,102 @@ TEST_F(SpaceCheckTest, WhatEachActionCounts) {
                        entry(1, "", "new.bin", "x"), entry(4, "", "never.bin", megabyte), entry(9, "", "other.bin", megabyte),
                        entry(0, "", "empty.bin", "")};
     host.overwriteAnswers = {{kResultNo, false}};
-    // grows.bin: 1 MB + 1 cluster - 1 cluster; asked.bin: 1 MB; new.bin: one cluster.
-    const std::uint64_t needed = kMegabyte + kMegabyte + kCluster;
+    // grows.bin: 1 MB + 1 cluster - 1 cluster; asked.bin: 1 MB; new.bin: one cluster; less the
+    // cluster of old.tmp, which the removal list deletes first.
+    const std::uint64_t needed = kMegabyte + kMegabyte + kCluster - kCluster;
     volume->freeBytes = needed - 1;
     EXPECT_FALSE(install());
-    EXPECT_EQ(state.log.back(), " ERROR: Not enough free space on C:\\ to install: the package needs 3 MB and 2 MB are free.");
+    EXPECT_EQ(state.log.back(), " ERROR: Not enough free space on C:\\ to install: the package needs 2 MB and 1 MB are "
+                                "free. Free some space there, or choose a folder on another drive.");
     volume->freeBytes = needed;
     host.overwriteAnswers = {{kResultNo, false}};
     EXPECT_TRUE(install()) << state.log.back();
+}
+
+// What the run frees before it writes is credited, and only that: an update that fits only
+// once its removals and in-place replacements are done installs, one that needs a megabyte
+// more than is free is refused before anything changes.
+TEST_F(SpaceCheckTest, WhatTheRunFreesIsCredited) {
+    const std::string megabyte(kMegabyte, 'x');
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool fits;   // with one cluster free
+    } cases[] = {
+        {"a removed file makes room for a new one",
+         [&] {
+             existing("old.tmp", megabyte);
+             package.entries = {entry(0, "", "new.bin", megabyte)};
+         },
+         true},
+        {"a file overwritten in place",
+         [&] { existing("same.bin", megabyte); package.entries = {entry(0, "", "same.bin", megabyte + "x")}; }, true},
+        {"an older .bak that the old file replaces",
+         [&] {
+             existing("kept.bin", "o");
+             existing("kept.bin.bak", megabyte);
+             package.entries = {entry(1, "", "kept.bin", megabyte), entry(3, "", "asked.bin", "")};
+         },
+         true},
+        {"an empty entry that empties a file first",
+         [&] {
+             existing("emptied.bin", megabyte);
+             package.entries = {entry(0, "", "emptied.bin", ""), entry(0, "", "new.bin", megabyte)};
+         },
+         true},
+        {"the room an entry frees is there for the later ones",
+         [&] {
+             existing("shrinks.bin", megabyte);
+             package.entries = {entry(0, "", "shrinks.bin", "small"), entry(2, "", "new.bin", megabyte)};
+         },
+         true},
+        {"a removed file that an entry writes again is not credited twice",
+         [&] {
+             existing("old.tmp", megabyte);
+             package.entries = {entry(0, "", "old.tmp", megabyte), entry(0, "", "new.bin", megabyte)};
+         },
+         false},
+        {"a file that the removal list cannot delete",
+         [&] {
+             existing("old.tmp", megabyte);
+             SetFileAttributesA(target("old.tmp").c_str(), FILE_ATTRIBUTE_READONLY);
+             package.entries = {entry(0, "", "new.bin", megabyte)};
+         },
+         false},
+        {"a file kept by action 2 after the removal list deleted it",
+         [&] {
+             existing("old.tmp", megabyte);
+             package.entries = {entry(2, "", "old.tmp", megabyte)};
+         },
+         true},
+        {"the same but with another megabyte to write",
+         [&] {
+             existing("old.tmp", megabyte);
+             package.entries = {entry(2, "", "old.tmp", megabyte), entry(0, "", "more.bin", megabyte)};
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFileAttributesA(target("old.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove_all(state.installFolder);
+        package.entries.clear();
+        c.arrange();
+        volume->freeBytes = kCluster;
+        state.log.clear();
+        host.events.clear();
+        if (c.fits) {
+            EXPECT_TRUE(install()) << state.log.back();
+        } else {
+            EXPECT_FALSE(install());
+            EXPECT_EQ(state.log, (std::vector<std::string>{
+                                     " Unpacking compressed data .. ",
+                                     " ERROR: Not enough free space on C:\\ to install: the package needs 1 MB and 0 MB "
+                                     "are free. Free some space there, or choose a folder on another drive."}));
+            EXPECT_EQ(content("old.tmp"), megabyte);
+        }
+    }
+    SetFileAttributesA(target("old.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(SpaceCheckTest, AnUnknownFreeSpaceGoesOn) {

@@ -252,3 +252,37 @@ TEST(Deflate, BytesDecodedBeforeAnErrorAreWritten) {
 
 } // namespace
 } // namespace vantrim
+
+namespace vantrim {
+namespace {
+
+// The room counted for a file in a backup archive before it is written holds its Deflate
+// stream, for data that does not compress at all (the worst case), that compresses, and for
+// the smallest sizes; and the bound stays close, so that a disk is not refused for nothing.
+TEST(Deflate, TheSizeAtMostHoldsEveryStream) {
+    std::string noise;
+    for (unsigned x = 7; noise.size() < 3000000;) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>(x >> 23);
+    }
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"one byte", "x"},
+        {"a hundred bytes of noise", noise.substr(0, 100)},
+        {"64 KiB of noise", noise.substr(0, 65536)},
+        {"3 MB of noise", noise},
+        {"3 MB of text and noise", testing::mixedBytes(3000000, 5)},
+        {"zeros", std::string(1000000, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t size = deflated(c.data).size();
+        EXPECT_LE(size, deflatedSizeAtMost(c.data.size()));
+        EXPECT_LE(deflatedSizeAtMost(c.data.size()), c.data.size() + c.data.size() / 1000 + 100);
+    }
+}
+
+} // namespace
+} // namespace vantrim

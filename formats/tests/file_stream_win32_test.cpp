@@ -47,6 +47,37 @@ TEST(FileStream, OpenErrorsNameTheFullPathAndTheSystemText) {
     SetCurrentDirectoryA("C:\\");
 }
 
+// A read that the system refuses is no end of the file: it fails with the file's full path and
+// the system's reason (here a handle without read access; a drive or share gone mid-read in
+// the field), and keeps the system's code for the remedy that the install log gives. The end
+// of the file still reads as 0 bytes.
+TEST(FileStream, AReadThatTheSystemRefusesFailsWithItsReason) {
+    TempFolder dir;
+    const std::string path = dir / "data.bin";
+    TempFolder::writeFile(path, "data");
+    const HANDLE writeOnly = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writeOnly, INVALID_HANDLE_VALUE);
+    FileStream file(reinterpret_cast<std::intptr_t>(writeOnly), path);
+    char buffer[4];
+    const std::string start = "Cannot read file \"" + path + "\". ";
+    for (const bool atOffset : {false, true}) {
+        SCOPED_TRACE(atOffset);
+        try {
+            if (atOffset) file.readAt(0, buffer, sizeof buffer);
+            else file.read(buffer, sizeof buffer);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message().rfind(start, 0), 0u) << e.message();
+            EXPECT_GT(e.message().size(), start.size());
+            EXPECT_EQ(e.systemCode(), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+        }
+    }
+    FileStream readable(path, OpenMode::Read);
+    readable.seek(4);
+    EXPECT_EQ(readable.read(buffer, sizeof buffer), 0u);
+}
+
 TEST(FileStream, ModesAndTheirSharing) {
     TempFolder dir;
     const std::string path = dir.write("f.bin", "0123456789");

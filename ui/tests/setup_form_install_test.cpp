@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+
+#include <windows.h>
+#include <commctrl.h>
 
 #include "ui/tests/setup_form_fixture.h"
 
@@ -49,6 +53,28 @@ protected:
             samples.busySeen = samples.busySeen || application.busy();
         };
         sampler.setEnabled(true);
+    }
+
+    // Presses Install, then Close once the bar has reached `position`, and runs the program's
+    // loop, which returns once the install has ended. Notes every dialog seen meanwhile.
+    struct CloseRun {
+        bool closed = false;
+        std::vector<std::string> shown;
+    };
+    CloseRun installAndCloseAt(int position) {
+        CloseRun run;
+        sampler.onTimer = [&] {
+            for (const char* dialog : {"TAskUserForm", "TMessageForm", "TLogForm"})
+                if (!topWindowsOfClass(dialog).empty()) run.shown.push_back(dialog);
+            if (!run.closed && form->ProgressBar1.position() >= position) {
+                run.closed = true;
+                PostMessageA(form->Button3.handle(), BM_CLICK, 0, 0);
+            }
+        };
+        sampler.setEnabled(true);
+        PostMessageA(form->Button4.handle(), BM_CLICK, 0, 0);
+        application.run();
+        return run;
     }
 
     kit::FormPtr<SetupForm> form;
@@ -138,19 +164,7 @@ TEST_F(Install, CloseDuringAPacedInstallLetsItRunToItsEndUnaskedAndThenEndsThePr
     package.entries.push_back(fileEntry(0, "Docs", "Index.txt", "index"));
     writePackageFile();
     showForm();
-    bool closed = false;
-    std::vector<std::string> shown;
-    sampler.onTimer = [&] {
-        for (const char* dialog : {"TAskUserForm", "TMessageForm", "TLogForm"})
-            if (!topWindowsOfClass(dialog).empty()) shown.push_back(dialog);
-        if (!closed && form->ProgressBar1.position() >= 2) {
-            closed = true;
-            form->Button3.click();
-        }
-    };
-    sampler.setEnabled(true);
-    PostMessageA(form->Button4.handle(), BM_CLICK, 0, 0);
-    application.run();   // returns once the install has ended
+    const auto [closed, shown] = installAndCloseAt(2);
 
     EXPECT_TRUE(closed);
     EXPECT_TRUE(application.endRequested());
@@ -160,6 +174,79 @@ TEST_F(Install, CloseDuringAPacedInstallLetsItRunToItsEndUnaskedAndThenEndsThePr
     const auto& log = form->state().log;
     EXPECT_NE(std::find(log.begin(), log.end(), " User declined to install ships.db"), log.end());
     EXPECT_EQ(log.back(), " Finished successfully");
+}
+
+// A fast install of many small files, as a product with thousands of them runs.
+class ManyFiles : public Install {
+protected:
+    static constexpr int kFiles = 400;
+    ManyFiles() {
+        package.pacing = 0;
+        package.entries.clear();
+        for (int i = 0; i < kFiles; ++i)
+            package.entries.push_back(fileEntry(0, "Charts", "area" + std::to_string(1000 + i) + ".chart", "chart"));
+        package.entries.push_back(fileEntry(0, "bin", "Vantrim.exe", "program"));
+        writePackageFile();
+    }
+};
+
+// Counts the texts given to a window.
+class TextWatch {
+public:
+    explicit TextWatch(HWND window) : window_(window) { SetWindowSubclass(window, watch, 8, reinterpret_cast<DWORD_PTR>(this)); }
+    ~TextWatch() { RemoveWindowSubclass(window_, watch, 8); }
+    int texts = 0;
+
+private:
+    static LRESULT CALLBACK watch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+        if (message == WM_SETTEXT) ++reinterpret_cast<TextWatch*>(data)->texts;
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+    HWND window_;
+};
+
+TEST_F(ManyFiles, TheLogIsWholeAndInOrderWhileTheWindowShowsTheStepsAtTheDisplaysPace) {
+    showForm();
+    bool asked = false;
+    whenWindowAppears("TMessageForm", [&](HWND box) {
+        asked = true;
+        // When the run pauses for its question, the label shows its last step.
+        EXPECT_EQ(windowText(form->Label1.handle()), "Installing - Finished successfully");
+        EXPECT_EQ(form->ProgressBar1.position(), kFiles + 1);
+        pressKey(box, VK_ESCAPE);
+    });
+    TextWatch label(form->Label1.handle());
+    const auto start = std::chrono::steady_clock::now();
+    form->Button4.click();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(asked);
+
+    const std::string charts = installFolder() + "\\Charts\\";
+    std::vector<std::string> expected = {" Unpacking compressed data .. ", " Created directory " + charts};
+    for (int i = 0; i < kFiles; ++i)
+        expected.push_back(" File " + charts + "area" + std::to_string(1000 + i) + ".chart written successfully.");
+    expected.push_back(" Created directory " + installFolder() + "\\bin\\");
+    expected.push_back(" File " + installFolder() + "\\bin\\Vantrim.exe written successfully.");
+    expected.push_back(" Created desktop icon for " + installFolder() + "\\bin\\Vantrim.exe");
+    expected.push_back(" Finished successfully");
+    EXPECT_EQ(form->state().log, expected);
+    EXPECT_EQ(windowText(form->Label1.handle()), "Installing - Finished successfully");
+    // Once a frame (25 ms) at most, and at the question: not once for each of the 400 steps.
+    const auto frames = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 25;
+    EXPECT_LE(label.texts, frames + 3) << "the install took " << frames << " frames";
+    EXPECT_LT(label.texts, kFiles / 2);
+}
+
+TEST_F(ManyFiles, CloseDuringAFastInstallIsAnsweredAndTheProgramEndsWithTheInstall) {
+    showForm();
+    const auto [closed, shown] = installAndCloseAt(20);
+
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(application.endRequested());
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_LT(form->state().log.size(), 10u + kFiles) << "the log is whole";
+    EXPECT_EQ(form->state().log.back(), " Finished successfully");
+    EXPECT_EQ(installed("bin\\Vantrim.exe"), "program");
 }
 
 TEST_F(Install, InstallPressedAgainWhileAnInstallRunsStartsNothing) {

@@ -126,19 +126,21 @@ TEST_F(TaskbarProgressTest, FollowsTheBarThroughAnInstallAndGoesWhenItEndsWhileA
     const std::vector<std::string> installValues = values(install);
     ASSERT_FALSE(installValues.empty());
     EXPECT_EQ(installValues.back(), "4/4");
-    EXPECT_NE(std::find(installValues.begin(), installValues.end(), "2/4"), installValues.end())
-        << "the entries in between are shown too";
+    // The button follows the bar at the display's pace, not at every entry; while the prompt
+    // waits for its answer, the entries written before it show.
+    EXPECT_NE(installValues.front(), "4/4")
+        << "the entries before the prompt are shown while it asks: " << ::testing::PrintToString(installValues);
     EXPECT_EQ(std::count_if(install.begin(), install.end(), [](const Call& c) { return c.what == "normal"; }), 1)
         << "the backup and the install show one run of progress";
     EXPECT_EQ(form->state().log.back(), " Finished successfully");
 
-    // The restore writes its steps on the status line and leaves the bar as it is: the taskbar
-    // button shows nothing either, and nothing is left on it.
+    // The restore's check moves the bar as it reads the archive: the button follows it, and
+    // nothing is left on it when the restore ends.
     ASSERT_TRUE(form->Button6.visible()) << "the backup made an archive";
     const std::vector<Call> restore = run(&SetupForm::Button6Click, {{"TMessageForm", "&Yes"},    // restore it
                                                                      {"TMessageForm", "&Yes"},    // erase the folder
                                                                      {"TMessageForm", "&No"}});  // restored
-    EXPECT_TRUE(restore.empty()) << restore.front().what;
+    expectFollowedTheBar(restore);
     EXPECT_EQ(TempFolder::read(installFolder() + "\\Data\\ships.db"), "old ships");
     EXPECT_EQ(taskbar.initCalls, 1) << "the list is made and initialised once";
 }

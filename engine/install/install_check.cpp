@@ -1,0 +1,54 @@
+#include "engine/install/install_check.h"
+
+#include "engine/backup/archive_room.h"
+#include "engine/install/write_plan.h"
+#include "engine/shell/folder_part.h"
+
+namespace vantrim {
+namespace {
+
+std::string folded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::uint64_t inClusters(std::uint64_t size, std::uint64_t cluster) {
+    if (cluster == 0) cluster = 1;
+    return (size + cluster - 1) / cluster * cluster;
+}
+
+} // namespace
+
+std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, const std::string& installFolder,
+                                             const std::string& archivePath, Host& host,
+                                             const InstallOptions& options, bool withBackup,
+                                             const std::function<void()>& beforeDecoding) {
+    auto checked = std::make_unique<CheckedPackage>(packagePath, host, options.packageAgain);
+    beforeDecoding();
+    checked->volume = options.volumeSpace(installFolder);
+    WritePlan plan(installFolder);
+    checked->cabinet = checkCabinet(*checked->package.cabinet(), host, [&](const EntryHeader& entry) { plan.add(entry); });
+    requireShortPaths(plan);
+    if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal, checked->volume->clusterSize);
+
+    // The new archive is written beside the old one, which it replaces only once complete.
+    std::optional<VolumeSpace> archiveVolume;
+    std::optional<std::uint64_t> archiveSize;
+    if (withBackup) {
+        archiveVolume = options.volumeSpace(folderPart(archivePath));
+        if (archiveVolume) archiveSize = backupArchiveSizeAtMost(installFolder);
+    }
+    if (archiveVolume && archiveSize) {
+        const std::uint64_t archiveNeed = inClusters(*archiveSize, archiveVolume->clusterSize);
+        if (checked->volume && folded(checked->volume->root) == folded(archiveVolume->root)) {
+            requireRoomWithArchive(*archiveVolume, checked->need, archiveNeed);
+            return checked;
+        }
+        requireRoomForArchive(*archiveVolume, archiveNeed);
+    }
+    if (checked->volume) requireRoom(*checked->volume, checked->need);
+    return checked;
+}
+
+} // namespace vantrim

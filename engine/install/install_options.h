@@ -1,0 +1,29 @@
+#pragma once
+// What the install asks of the system that tests set themselves: the desktop, the free space
+// of a volume, the reading of the package, and the putting in place of the backup archive.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/backup/replacing_file.h"
+#include "engine/install/cabinet_pass.h"
+#include "engine/shell/volume_space.h"
+
+namespace vantrim {
+
+struct InstallOptions {
+    // Where the desktop shortcut goes: the desktop's folder, or empty when there is none.
+    // Tests point it elsewhere, so that they never write to a real desktop.
+    std::function<std::string()> desktopFolder;
+    // The free space of the volume that holds a folder; nothing when the system cannot tell.
+    // Tests set the figure; the system's figure otherwise.
+    std::function<std::optional<VolumeSpace>(const std::string& folder)> volumeSpace = volumeSpaceOf;
+    // How the decoding threads open the package again; empty: as a file, held.
+    HeldPackage::OpenAgain packageAgain;
+    // The steps that put the new backup archive in place; tests make them fail.
+    ReplaceSteps* archiveSteps = &systemReplaceSteps();
+};
+
+InstallOptions defaultInstallOptions();
+
+} // namespace vantrim

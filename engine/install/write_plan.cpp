@@ -1,0 +1,165 @@
+#include "engine/install/write_plan.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/backup/path_limits.h"
+#include "engine/install/entry_target.h"
+#include "engine/install/failure_text.h"
+#include "engine/install/removal.h"
+#include "engine/shell/file_system.h"
+#include "formats/error.h"
+
+namespace vantrim {
+namespace {
+
+constexpr std::uint32_t kActionMask = 0xFF;
+enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3 };
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
+constexpr const char* kBakSuffix = ".bak";
+
+// The size of the file at the path; nothing when there is no file.
+std::optional<std::uint64_t> existingSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+}
+
+// One name for each file whatever its spelling: the system takes runs of backslashes as one
+// and the letters A to Z in either case.
+std::string fileKey(const std::string& path) {
+    std::string key;
+    key.reserve(path.size());
+    for (const char c : path) {
+        if (c == '\\' && !key.empty() && key.back() == '\\') continue;
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return key;
+}
+
+std::string megabytes(std::uint64_t bytes, bool roundUp) {
+    return std::to_string(roundUp ? (bytes + kMegabyte - 1) / kMegabyte : bytes / kMegabyte);
+}
+
+} // namespace
+
+WritePlan::WritePlan(std::string installFolder) : installFolder_(std::move(installFolder)) {}
+
+bool WritePlan::folderThere(const std::string& folder) const {
+    auto [known, added] = folders_.try_emplace(folder, false);
+    if (added) known->second = folderExists(folder);
+    return known->second;
+}
+
+void WritePlan::add(const EntryHeader& entry) {
+    const std::uint32_t action = entry.action & kActionMask;
+    if (entry.size > 0 && action > kAsk) return;   // writes no file
+    const std::string target = entryTarget(installFolder_, entry.folder, entry.name);
+    const std::string folder = target.substr(0, target.rfind('\\') + 1);
+    written_.push_back({target, action, entry.size});
+
+    // The ".bak" beside the target is made when a file is there.
+    const bool keepsBak = entry.size > 0 && (action == kKeepAsBak || action == kAsk) && folderThere(folder) &&
+                          existingSize(target).has_value();
+    const std::string longest = keepsBak ? target + kBakSuffix : target;
+    if (longest.size() > kLongestFilePath && (!longestFile_ || longest.size() > longestFile_->path.size()))
+        longestFile_ = TooLong{longest, false};
+    const std::string folderPath = folder.substr(0, folder.size() - 1);
+    if (folderPath.size() > kLongestFolderPath && !folderThere(folder) &&
+        (!longestFolder_ || folderPath.size() > longestFolder_->path.size()))
+        longestFolder_ = TooLong{folderPath, true};
+}
+
+std::optional<WritePlan::TooLong> WritePlan::tooLong() const { return longestFile_ ? longestFile_ : longestFolder_; }
+
+std::uint64_t WritePlan::bytes(const std::vector<std::string>& removal, std::uint64_t clusterSize) const {
+    const std::uint64_t cluster = clusterSize > 0 ? clusterSize : 1;
+    const auto rounded = [&](std::uint64_t size) { return (size + cluster - 1) / cluster * cluster; };
+
+    // What the removal list deletes, each file once.
+    std::unordered_set<std::string> removed;
+    std::int64_t growth = 0;
+    for (const std::string& text : removal) {
+        for (const RemovalMatch& match : removalMatches(installFolder_, removalFolderPart(text), removalPatternPart(text))) {
+            // Folders and read-only files cannot be deleted as single files.
+            if (match.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) continue;
+            if (removed.insert(fileKey(match.path)).second) growth -= static_cast<std::int64_t>(rounded(match.size));
+        }
+    }
+
+    // The size of each file that the entries touch, as it stands at each entry's turn;
+    // nothing for a file that is not there. A file is looked for only in a folder that is
+    // there, so that on a first install no file is looked for.
+    std::unordered_map<std::string, std::optional<std::uint64_t>> files;
+    const auto sizeAt = [&](const std::string& path) -> std::optional<std::uint64_t>& {
+        auto [at, added] = files.try_emplace(fileKey(path));
+        if (added && !removed.contains(at->first) && folderThere(path.substr(0, path.rfind('\\') + 1)))
+            at->second = existingSize(path);
+        return at->second;
+    };
+    std::int64_t most = 0;
+    for (const Written& w : written_) {
+        std::optional<std::uint64_t>& file = sizeAt(w.target);
+        const std::int64_t was = file ? static_cast<std::int64_t>(rounded(*file)) : 0;
+        const std::int64_t size = static_cast<std::int64_t>(rounded(w.size));
+        if (w.size == 0 || w.action == kOverwrite) {
+            growth += size - was;
+            file = w.size;
+        } else if (w.action == kKeepExisting) {
+            if (!file) {
+                growth += size;
+                file = w.size;
+            }
+        } else if (!file) {   // 1 or 3 with no file there
+            growth += size;
+            file = w.size;
+        } else {   // 1 or 3: the old file becomes the ".bak", replacing an older one
+            std::optional<std::uint64_t>& bak = sizeAt(w.target + kBakSuffix);
+            growth += size - (bak ? static_cast<std::int64_t>(rounded(*bak)) : 0);
+            bak = file;
+            file = w.size;
+        }
+        most = std::max(most, growth);
+    }
+    return static_cast<std::uint64_t>(most);
+}
+
+void requireRoom(const VolumeSpace& volume, std::uint64_t need) {
+    if (need <= volume.freeBytes) return;
+    throw Error("Not enough free space on " + volume.root + " to install: the package needs " + megabytes(need, true) +
+                " MB and " + megabytes(volume.freeBytes, false) + " MB are free. Free some space there, or choose a "
+                "folder on another drive.");
+}
+
+void requireRoomForArchive(const VolumeSpace& volume, std::uint64_t archiveNeed) {
+    if (archiveNeed <= volume.freeBytes) return;
+    throw Error("Not enough free space on " + volume.root + " for the backup archive: it may need up to " +
+                megabytes(archiveNeed, true) + " MB and " + megabytes(volume.freeBytes, false) +
+                " MB are free. Free some space there, or " + kUntickBackup + " to install without a backup.");
+}
+
+void requireRoomWithArchive(const VolumeSpace& volume, std::uint64_t need, std::uint64_t archiveNeed) {
+    if (need + archiveNeed <= volume.freeBytes) return;
+    throw Error("Not enough free space on " + volume.root + " to install with a backup: the package needs " +
+                megabytes(need, true) + " MB and the backup archive up to " + megabytes(archiveNeed, true) + " MB, and " +
+                megabytes(volume.freeBytes, false) + " MB are free. Free some space there, or " + kUntickBackup +
+                " to install without a backup.");
+}
+
+void requireShortPaths(const WritePlan& plan) {
+    const auto tooLong = plan.tooLong();
+    if (!tooLong) return;
+    const std::string length = std::to_string(tooLong->path.size());
+    if (tooLong->folder)
+        throw Error("The install folder is too long for this package: it would make the folder \"" + tooLong->path +
+                    "\", " + length + " characters long, and Windows allows " + std::to_string(kLongestFolderPath) +
+                    " for a folder. Choose a shorter install folder.");
+    throw Error("The install folder is too long for this package: it would write the file \"" + tooLong->path + "\", " +
+                length + " characters long, and Windows allows " + std::to_string(kLongestFilePath) +
+                " for a file. Choose a shorter install folder.");
+}
+
+} // namespace vantrim
