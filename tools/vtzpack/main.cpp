@@ -10,7 +10,9 @@
 // Any failure ends with exit status 1 and one line on stderr that names the problem; nothing
 // is printed for a package until all of it has been read. Work that takes more than a second
 // shows its progress on stderr when that is a terminal, unless --quiet or --json is given.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -48,6 +50,16 @@ constexpr const char* kUsage =
 int usage() {
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+// A command's lines are its result: when they cannot all be written (a full disk, a closed
+// pipe), the command fails, rather than ending with success and a caller holding less than
+// it was told. The error mark stays on the stream, so a line lost before is caught here too.
+int flushedOutput() {
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written) return 0;
+    const int code = errno;
+    throw Error(std::string("cannot write to standard output") + (code != 0 ? ": " + std::string(std::strerror(code)) : ""));
 }
 
 // A progress line only where a person watches, and never beside JSON.
@@ -125,7 +137,7 @@ int list(const ListArguments& args) {
     }
     const std::string text = args.json ? listingJson(package) : listingTable(package);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return flushedOutput();
 }
 
 int listBackup(const ListArguments& args) {
@@ -138,7 +150,7 @@ int listBackup(const ListArguments& args) {
     }
     const std::string text = args.json ? backupListingJson(archive) : backupListingTable(archive);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return flushedOutput();
 }
 
 // On Windows the arguments come in the ANSI code page, elsewhere in UTF-8.
@@ -153,7 +165,7 @@ std::string ansiArgument(const std::string& text) {
 // The key is made from the folder-box text's ANSI bytes.
 int backupPath(const std::string& text) {
     std::printf("%s\n", archivePathFor(ansiArgument(text)).c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return flushedOutput();
 }
 
 // ARCHIVE -o DIR [--force] [PATTERN...], options anywhere; "--" ends them.
@@ -187,13 +199,13 @@ int extract(const std::vector<std::string>& args, bool backup) {
     const WrittenLine written = [&](const std::string& line) {
         meter.clear();
         std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        flushedOutput();
     };
     if (backup)
         extractBackup(archive, options, written);
     else
         extractPackage(archive, options, written);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return flushedOutput();
 }
 
 } // namespace

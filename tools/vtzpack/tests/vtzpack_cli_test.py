@@ -171,6 +171,14 @@ with tempfile.TemporaryDirectory() as tmp:
               "Linux vtzpack, or without --smallest" and not os.path.exists(smallest),
               f"build --smallest without Zopfli: {result.returncode} {result.stderr!r}")
 
+    # A listing that cannot be written (a full disk) fails: its lines are its result.
+    if os.path.exists("/dev/full"):
+        for args in (["list", package], ["list", package, "--json"], ["backup-path", "C:\\Data"]):
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run(command + args, stdout=full, stderr=subprocess.PIPE, timeout=120)
+            check(result.returncode == 1 and result.stderr.startswith(b"vtzpack: cannot write to standard output"),
+                  f"{args} into a full disk: {result.returncode} {result.stderr!r}")
+
     listed = run("list", package, "--json", "--quiet")
     check(listed.returncode == 0 and listed.stderr == b"", f"list --json --quiet: exit {listed.returncode}: {listed.stderr!r}")
     got = json.loads(listed.stdout.decode("utf-8"))
