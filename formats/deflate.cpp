@@ -54,10 +54,10 @@ bool refill(Stream& source, z_stream& z, Buffers& buffers, std::int64_t& taken, 
 // Runs one zlib step with its output at the destination: in place where the destination
 // offers room, else through the buffer. Returns zlib's result.
 template <typename Step>
-int pump(Stream& destination, z_stream& z, Buffers& buffers, Step step) {
-    const auto room = destination.writable(kChunk);
+int pump(Stream& destination, z_stream& z, Buffers& buffers, Step step, std::size_t most = kChunk) {
+    const auto room = destination.writable(most);
     Bytef* out = room.empty() ? buffers.out() : room.data();
-    const uInt size = room.empty() ? static_cast<uInt>(kChunk) : static_cast<uInt>(room.size());
+    const uInt size = static_cast<uInt>(room.empty() ? most : std::min(room.size(), most));
     z.next_out = out;
     z.avail_out = size;
     const int result = step();
@@ -151,10 +151,18 @@ void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSp
     Deflater(settings).deflateWhole(source, destination, syncSpacing);
 }
 
+// At level 0 zlib makes each stored block as long as the room for its output allows, up to
+// 65,535 bytes, whose length field is FF FF 00 00. Behind a block that ended in zero bits (the
+// fixed codes' end of block is seven of them) its header makes a zero byte too, and the bytes
+// 00 00 FF FF look like a sync point to a reader that looks for them, at the start of every
+// stored stretch: with less room than that the blocks stay a few bytes shorter.
+constexpr std::size_t kStoredRoom = 65535;
+
 struct DeflateWriter::State {
     z_stream z{};
     Buffers buffers;
     bool begun = false;
+    std::size_t room = kChunk;   // for zlib's output at each step
 
     ~State() {
         if (begun) deflateEnd(&z);
@@ -189,7 +197,7 @@ std::size_t DeflateWriter::write(const void* buffer, std::size_t n) {
         z.next_in = const_cast<Bytef*>(next);
         z.avail_in = static_cast<uInt>(piece);
         while (z.avail_in > 0)
-            if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_NO_FLUSH); }) == Z_STREAM_ERROR)
+            if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_NO_FLUSH); }, state_->room) == Z_STREAM_ERROR)
                 throw Error("Compression failed");
         next += piece;
         left -= piece;
@@ -197,7 +205,7 @@ std::size_t DeflateWriter::write(const void* buffer, std::size_t n) {
         untilSync_ -= static_cast<std::int64_t>(piece);
         if (untilSync_ == 0) {
             do {
-                if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FULL_FLUSH); }) == Z_STREAM_ERROR)
+                if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FULL_FLUSH); }, state_->room) == Z_STREAM_ERROR)
                     throw Error("Compression failed");
             } while (z.avail_out == 0);
             untilSync_ = syncSpacing_;
@@ -213,7 +221,7 @@ void DeflateWriter::endBlock() {
     z.next_in = nullptr;
     z.avail_in = 0;
     do {
-        if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_BLOCK); }) == Z_STREAM_ERROR)
+        if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_BLOCK); }, state_->room) == Z_STREAM_ERROR)
             throw Error("Compression failed");
     } while (z.avail_out == 0);
     blockStart_ = taken_;
@@ -228,6 +236,7 @@ void DeflateWriter::setLevel(int level) {
     // call with room for a block's end is enough.
     const int result = pump(destination_, z, state_->buffers, [&] { return deflateParams(&z, level, Z_DEFAULT_STRATEGY); });
     if (result != Z_OK && result != Z_BUF_ERROR) throw Error("Compression failed");
+    state_->room = level == 0 ? kStoredRoom : kChunk;
 }
 
 void DeflateWriter::finish() {
@@ -236,7 +245,7 @@ void DeflateWriter::finish() {
     z.next_in = nullptr;
     z.avail_in = 0;
     for (;;) {
-        const int result = pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FINISH); });
+        const int result = pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FINISH); }, state_->room);
         if (result == Z_STREAM_END) break;
         if (result == Z_STREAM_ERROR) throw Error("Compression failed");
     }

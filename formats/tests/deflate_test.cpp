@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "formats/deflate.h"
 #include "formats/error.h"
@@ -200,6 +201,40 @@ TEST(Deflate, AWriterFedInPiecesGivesTheWholeStreamsBytes) {
                 EXPECT_EQ(writer.size(), static_cast<std::int64_t>(c.data.size()));
                 EXPECT_EQ(out.text(), whole.text());
             }
+}
+
+// Bytes that do not compress stored after a short block (an entry's fields) must not make the
+// bytes 00 00 FF FF, which a reader looking for sync points would take for one.
+TEST(Deflate, StoredStretchesMakeNoSyncMarker) {
+    std::string noise(300000, '\0');
+    std::mt19937 random(29);
+    for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+    const struct {
+        const char* name;
+        std::size_t before, stored;
+    } cases[] = {
+        {"40 bytes, then 64 KiB stored", 40, 65536},
+        {"40 bytes, then 200000 bytes stored", 40, 200000},
+        {"5000 bytes, then 300000 bytes stored", 5000, 300000},
+        {"1 byte, then 131070 bytes stored", 1, 131070},
+    };
+    const std::string text = testing::mixedBytes(5000, 3).substr(0, 5000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = text.substr(0, c.before) + noise.substr(0, c.stored) + text;
+        MemoryStream out;
+        DeflateWriter writer(out, 0, DeflateSettings{.level = 7, .memLevel = 7});
+        writer.writeExact(data.data(), c.before);
+        writer.setLevel(0);
+        writer.writeExact(data.data() + c.before, c.stored);
+        writer.setLevel(7);
+        writer.writeExact(data.data() + c.before + c.stored, text.size());
+        writer.finish();
+        EXPECT_EQ(out.text().find(std::string("\x00\x00\xFF\xFF", 4)), std::string::npos);
+        MemoryStream source(out.text()), decoded;
+        inflateWholeStream(source, decoded);
+        EXPECT_EQ(decoded.text(), data);
+    }
 }
 
 TEST(Deflate, InflateStopsAtTheFinalBlockAndLeavesWhatFollows) {
