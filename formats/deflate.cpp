@@ -13,10 +13,6 @@ namespace vantrim {
 namespace {
 
 constexpr int kRawDeflate = -15;   // negative window bits: no zlib header or trailer
-// zlib level 5: at most 32 earlier positions searched, a match of 16 bytes or more taken
-// without the lazy comparison.
-constexpr int kLevel = 5;
-constexpr int kMemLevel = 8;
 constexpr std::size_t kChunk = 256 * 1024;
 
 // The working buffers, made on first use: streams that offer their memory directly need none.
@@ -58,10 +54,10 @@ bool refill(Stream& source, z_stream& z, Buffers& buffers, std::int64_t& taken, 
 // Runs one zlib step with its output at the destination: in place where the destination
 // offers room, else through the buffer. Returns zlib's result.
 template <typename Step>
-int pump(Stream& destination, z_stream& z, Buffers& buffers, Step step) {
-    const auto room = destination.writable(kChunk);
+int pump(Stream& destination, z_stream& z, Buffers& buffers, Step step, std::size_t most = kChunk) {
+    const auto room = destination.writable(most);
     Bytef* out = room.empty() ? buffers.out() : room.data();
-    const uInt size = room.empty() ? static_cast<uInt>(kChunk) : static_cast<uInt>(room.size());
+    const uInt size = static_cast<uInt>(room.empty() ? most : std::min(room.size(), most));
     z.next_out = out;
     z.avail_out = size;
     const int result = step();
@@ -107,9 +103,19 @@ struct Deflater::State {
     }
 };
 
-Deflater::Deflater() : state_(std::make_unique<State>()) {
-    if (deflateInit2(&state_->z, kLevel, Z_DEFLATED, kRawDeflate, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error("Out of memory");
+namespace {
+
+void beginDeflate(z_stream& z, DeflateSettings settings) {
+    const int result =
+        deflateInit2(&z, settings.level, Z_DEFLATED, kRawDeflate, settings.memLevel, Z_DEFAULT_STRATEGY);
+    if (result == Z_STREAM_ERROR) throw Error("Compression failed (invalid settings)");
+    if (result != Z_OK) throw Error("Out of memory");
+}
+
+} // namespace
+
+Deflater::Deflater(DeflateSettings settings) : state_(std::make_unique<State>()) {
+    beginDeflate(state_->z, settings);
     state_->begun = true;
 }
 
@@ -141,8 +147,109 @@ void Deflater::deflateWhole(Stream& source, Stream& destination, std::int64_t sy
     }
 }
 
-void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSpacing) {
-    Deflater().deflateWhole(source, destination, syncSpacing);
+void deflateWholeStream(Stream& source, Stream& destination, std::int64_t syncSpacing, DeflateSettings settings) {
+    Deflater(settings).deflateWhole(source, destination, syncSpacing);
+}
+
+// At level 0 zlib makes each stored block as long as the room for its output allows, up to
+// 65,535 bytes, whose length field is FF FF 00 00. Behind a block that ended in zero bits (the
+// fixed codes' end of block is seven of them) its header makes a zero byte too, and the bytes
+// 00 00 FF FF look like a sync point to a reader that looks for them, at the start of every
+// stored stretch: with less room than that the blocks stay a few bytes shorter.
+constexpr std::size_t kStoredRoom = 65535;
+
+struct DeflateWriter::State {
+    z_stream z{};
+    Buffers buffers;
+    bool begun = false;
+    std::size_t room = kChunk;   // for zlib's output at each step
+
+    ~State() {
+        if (begun) deflateEnd(&z);
+    }
+};
+
+DeflateWriter::DeflateWriter(Stream& destination, std::int64_t syncSpacing, DeflateSettings settings)
+    : state_(std::make_unique<State>()),
+      destination_(destination),
+      syncSpacing_(syncSpacing > 0 ? syncSpacing : INT64_MAX),
+      untilSync_(syncSpacing_) {
+    beginDeflate(state_->z, settings);
+    state_->begun = true;
+}
+
+DeflateWriter::~DeflateWriter() = default;
+
+void DeflateWriter::seek(std::int64_t position) {
+    if (position != taken_) throw Error("Compression failed (a compressed stream cannot seek)");
+}
+
+// Fed as deflateWhole feeds it: the bytes up to each sync point without a flush, then a full
+// flush with no input, repeated until it is all out.
+std::size_t DeflateWriter::write(const void* buffer, std::size_t n) {
+    if (finished_) throw Error("Compression failed (written after the end)");
+    z_stream& z = state_->z;
+    auto* next = static_cast<const std::uint8_t*>(buffer);
+    std::size_t left = n;
+    while (left > 0) {
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>({static_cast<std::int64_t>(left), untilSync_,
+                                                                             static_cast<std::int64_t>(kChunk)}));
+        z.next_in = const_cast<Bytef*>(next);
+        z.avail_in = static_cast<uInt>(piece);
+        while (z.avail_in > 0)
+            if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_NO_FLUSH); }, state_->room) == Z_STREAM_ERROR)
+                throw Error("Compression failed");
+        next += piece;
+        left -= piece;
+        taken_ += static_cast<std::int64_t>(piece);
+        untilSync_ -= static_cast<std::int64_t>(piece);
+        if (untilSync_ == 0) {
+            do {
+                if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FULL_FLUSH); }, state_->room) == Z_STREAM_ERROR)
+                    throw Error("Compression failed");
+            } while (z.avail_out == 0);
+            untilSync_ = syncSpacing_;
+            blockStart_ = taken_;
+        }
+    }
+    return n;
+}
+
+void DeflateWriter::endBlock() {
+    if (finished_ || taken_ == blockStart_) return;
+    z_stream& z = state_->z;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    do {
+        if (pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_BLOCK); }, state_->room) == Z_STREAM_ERROR)
+            throw Error("Compression failed");
+    } while (z.avail_out == 0);
+    blockStart_ = taken_;
+}
+
+void DeflateWriter::setLevel(int level) {
+    endBlock();
+    z_stream& z = state_->z;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    // zlib ends the block itself when it has to; nothing is pending after endBlock, so one
+    // call with room for a block's end is enough.
+    const int result = pump(destination_, z, state_->buffers, [&] { return deflateParams(&z, level, Z_DEFAULT_STRATEGY); });
+    if (result != Z_OK && result != Z_BUF_ERROR) throw Error("Compression failed");
+    state_->room = level == 0 ? kStoredRoom : kChunk;
+}
+
+void DeflateWriter::finish() {
+    if (finished_) return;
+    z_stream& z = state_->z;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    for (;;) {
+        const int result = pump(destination_, z, state_->buffers, [&] { return deflate(&z, Z_FINISH); }, state_->room);
+        if (result == Z_STREAM_END) break;
+        if (result == Z_STREAM_ERROR) throw Error("Compression failed");
+    }
+    finished_ = true;
 }
 
 std::uint64_t deflatedSizeAtMost(std::uint64_t size) {

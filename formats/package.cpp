@@ -88,31 +88,43 @@ std::string linkFileName(const std::string& shortcut) {
     return (dot == std::string::npos ? shortcut : shortcut.substr(0, dot)) + ".lnk";
 }
 
+void writePackageHead(Stream& out, const PackageHead& head) {
+    writeString(out, head.ship);
+    writeString(out, head.folder);
+}
+
+void writeCabinetHeader(Stream& out, const CabinetHeader& header) {
+    writeString(out, header.program);
+    writeU32(out, static_cast<std::uint32_t>(header.pacing));
+    writeString(out, header.shortcut);
+    writeU32(out, header.entryCount);
+}
+
+void writeEntryHeader(Stream& out, const EntryHeader& entry) {
+    writeU32(out, entry.action);
+    writeString(out, entry.folder);
+    writeString(out, entry.name);
+    writeU32(out, entry.stamp);
+    writeU32(out, entry.size);
+}
+
 void writeCabinet(Stream& out, const Package& package) {
-    writeString(out, package.program);
-    writeU32(out, static_cast<std::uint32_t>(package.pacing));
-    writeString(out, package.shortcut);
-    writeU32(out, static_cast<std::uint32_t>(package.entries.size()));
+    writeCabinetHeader(out, {package.program, package.pacing, package.shortcut,
+                             static_cast<std::uint32_t>(package.entries.size())});
     for (const PackageEntry& entry : package.entries) {
-        writeU32(out, entry.action);
-        writeString(out, entry.folder);
-        writeString(out, entry.name);
-        writeU32(out, entry.stamp);
-        writeU32(out, static_cast<std::uint32_t>(entry.data.size()));
+        writeEntryHeader(out, {entry.action, entry.folder, entry.name, entry.stamp,
+                               static_cast<std::uint32_t>(entry.data.size())});
         out.writeExact(entry.data.data(), entry.data.size());
     }
     for (const std::string& removal : package.removal) writeString(out, removal);
 }
 
-void writePackage(Stream& out, const Package& package) {
-    writeString(out, package.head.ship);
-    writeString(out, package.head.folder);
+void writePackage(Stream& out, const Package& package, DeflateSettings settings) {
+    writePackageHead(out, package.head);
     MemoryStream cabinet;
     writeCabinet(cabinet, package);
     cabinet.seek(0);
-    // Sync points every MiB let the installer decode the cabinet on several threads.
-    constexpr std::int64_t kCabinetSyncSpacing = 1 << 20;
-    deflateWholeStream(cabinet, out, kCabinetSyncSpacing);
+    deflateWholeStream(cabinet, out, kCabinetSyncSpacing, settings);
 }
 
 namespace {

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   make cmake g++ clang libclang-rt-14-dev   # native tree: compilers, sanitizers, libFuzzer
   googletest libbenchmark-dev zlib1g-dev    # tests, benchmarks, zlib for the native tree
+  libzopfli-dev                              # vtzpack --smallest (the native vtzpack only)
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev   # the Windows tree
   wine wine64                                # runs the Windows programs and their tests
   python3                                    # the command-line tests of vtzpack

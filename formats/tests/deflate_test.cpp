@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "formats/deflate.h"
 #include "formats/error.h"
@@ -169,6 +170,71 @@ TEST(Deflate, AKeptDeflaterGivesEachStreamWhatZlibGivesIt) {
     MemoryStream source(second), out;
     deflater.deflateWhole(source, out);
     EXPECT_EQ(out.text(), zlibDeflated(second));
+}
+
+TEST(Deflate, AWriterFedInPiecesGivesTheWholeStreamsBytes) {
+    // Sync points inside writes, at their ends, at the data's end, and none.
+    const struct {
+        const char* name;
+        std::string data;
+        std::int64_t spacing;
+    } cases[] = {
+        {"text and noise, a sync point every 100000 bytes", testing::mixedBytes(350000, 5), 100000},
+        {"ends on a sync point", testing::mixedBytes(200000, 6), 100000},
+        {"no sync points", testing::mixedBytes(300000, 8), 0},
+        {"empty", "", 4096},
+        {"one byte", "z", 1},
+    };
+    for (const auto& c : cases)
+        for (const DeflateSettings settings : {DeflateSettings{}, DeflateSettings{.level = 9, .memLevel = 7}})
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{100000}, std::size_t{1} << 20}) {
+                if (piece == 1 && c.data.size() > 1000) continue;
+                SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(settings.level) + ", writes of " +
+                             std::to_string(piece));
+                MemoryStream source(c.data), whole;
+                deflateWholeStream(source, whole, c.spacing, settings);
+                MemoryStream out;
+                DeflateWriter writer(out, c.spacing, settings);
+                for (std::size_t at = 0; at < c.data.size(); at += piece)
+                    writer.writeExact(c.data.data() + at, std::min(piece, c.data.size() - at));
+                writer.finish();
+                EXPECT_EQ(writer.size(), static_cast<std::int64_t>(c.data.size()));
+                EXPECT_EQ(out.text(), whole.text());
+            }
+}
+
+// Bytes that do not compress stored after a short block (an entry's fields) must not make the
+// bytes 00 00 FF FF, which a reader looking for sync points would take for one.
+TEST(Deflate, StoredStretchesMakeNoSyncMarker) {
+    std::string noise(300000, '\0');
+    std::mt19937 random(29);
+    for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+    const struct {
+        const char* name;
+        std::size_t before, stored;
+    } cases[] = {
+        {"40 bytes, then 64 KiB stored", 40, 65536},
+        {"40 bytes, then 200000 bytes stored", 40, 200000},
+        {"5000 bytes, then 300000 bytes stored", 5000, 300000},
+        {"1 byte, then 131070 bytes stored", 1, 131070},
+    };
+    const std::string text = testing::mixedBytes(5000, 3).substr(0, 5000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = text.substr(0, c.before) + noise.substr(0, c.stored) + text;
+        MemoryStream out;
+        DeflateWriter writer(out, 0, DeflateSettings{.level = 7, .memLevel = 7});
+        writer.writeExact(data.data(), c.before);
+        writer.setLevel(0);
+        writer.writeExact(data.data() + c.before, c.stored);
+        writer.setLevel(7);
+        writer.writeExact(data.data() + c.before + c.stored, text.size());
+        writer.finish();
+        EXPECT_EQ(out.text().find(std::string("\x00\x00\xFF\xFF", 4)), std::string::npos);
+        MemoryStream source(out.text()), decoded;
+        inflateWholeStream(source, decoded);
+        EXPECT_EQ(decoded.text(), data);
+    }
 }
 
 TEST(Deflate, InflateStopsAtTheFinalBlockAndLeavesWhatFollows) {

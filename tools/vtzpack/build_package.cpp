@@ -43,34 +43,29 @@ std::uint32_t localStamp(const fs::path& file) {
     return joinStamp({year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-std::vector<std::uint8_t> contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error("cannot read \"" + utf8Of(file) + "\"");
+std::vector<std::uint8_t> contentOf(const SourceFile& file) {
+    std::ifstream in(fs::path(file.path), std::ios::binary);
+    if (!in) throw Error("cannot read \"" + utf8Of(file.path) + "\"");
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("cannot read \"" + utf8Of(file) + "\"");
-    if (data.size() > 0x7FFFFFFF) throw Error("\"" + utf8Of(file) + "\" is 2 GiB or more, which a package cannot hold");
+    if (in.bad()) throw Error("cannot read \"" + utf8Of(file.path) + "\"");
+    if (data.size() != file.size) throw Error("\"" + utf8Of(file.path) + "\" changed while the package was built");
     return data;
 }
 
 } // namespace
 
-Package buildPackage(const Manifest& manifest) {
-    Package package;
-    package.head = {manifest.ship, manifest.folder};
-    package.program = manifest.program;
-    package.pacing = manifest.pacing;
-    package.shortcut = manifest.shortcut;
-    package.removal = manifest.removal;
+SourceProduct scanProduct(const Manifest& manifest) {
+    SourceProduct product;
+    product.head = {manifest.ship, manifest.folder};
+    product.program = manifest.program;
+    product.pacing = manifest.pacing;
+    product.shortcut = manifest.shortcut;
+    product.removal = manifest.removal;
 
     std::error_code ec;
     if (!fs::is_directory(manifest.source, ec))
         throw Error("the source folder \"" + utf8Of(manifest.source) + "\" does not exist");
 
-    struct Found {
-        std::string folder, name;
-        fs::path path;
-    };
-    std::vector<Found> found;
     for (const auto& item : fs::recursive_directory_iterator(manifest.source)) {
         if (!item.is_regular_file()) continue;
         const fs::path relative = item.path().lexically_relative(manifest.source);
@@ -85,19 +80,29 @@ Package buildPackage(const Manifest& manifest) {
             if (const auto reason = unsafePathReason(part))
                 throw Error("the source file \"" + genericUtf8Of(relative) + "\" would be refused by every installer (" +
                             utf8FromWindows1252(*reason) + ")");
-        found.push_back({folder, name, item.path()});
+        const std::uintmax_t size = item.file_size();
+        if (size > 0x7FFFFFFF)
+            throw Error("\"" + utf8Of(item.path()) + "\" is 2 GiB or more, which a package cannot hold");
+        product.files.push_back({actionFor(manifest.actions, folder, name), folder, name, localStamp(item.path()),
+                                 static_cast<std::uint32_t>(size), item.path().native()});
+        product.totalBytes += size;
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return std::tie(a.folder, a.name) < std::tie(b.folder, b.name); });
+    std::sort(product.files.begin(), product.files.end(), [](const SourceFile& a, const SourceFile& b) {
+        return std::tie(a.folder, a.name) < std::tie(b.folder, b.name);
+    });
+    return product;
+}
 
-    for (const Found& f : found) {
-        PackageEntry& entry = package.entries.emplace_back();
-        entry.action = actionFor(manifest.actions, f.folder, f.name);
-        entry.folder = f.folder;
-        entry.name = f.name;
-        entry.stamp = localStamp(f.path);
-        entry.data = contentOf(f.path);
-    }
+Package buildPackage(const Manifest& manifest) {
+    const SourceProduct product = scanProduct(manifest);
+    Package package;
+    package.head = product.head;
+    package.program = product.program;
+    package.pacing = product.pacing;
+    package.shortcut = product.shortcut;
+    package.removal = product.removal;
+    for (const SourceFile& f : product.files)
+        package.entries.push_back({f.action, f.folder, f.name, f.stamp, contentOf(f)});
     return package;
 }
 

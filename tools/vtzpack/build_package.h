@@ -2,11 +2,42 @@
 // Makes a package from a manifest: every file below the source folder becomes an entry, in a
 // stable order (by entry folder, then by file name, comparing the Windows-1252 bytes), with
 // its last-write time in local time as its stamp.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "formats/package.h"
 #include "tools/vtzpack/manifest.h"
 
 namespace vantrim::vtzpack {
 
+// A file of the product as the scan found it: everything of its entry but the data.
+struct SourceFile {
+    std::uint32_t action = 0;
+    std::string folder, name;   // Windows-1252
+    std::uint32_t stamp = 0;
+    std::uint32_t size = 0;
+    // The native string, not a path: a path keeps each of its components besides, some 500
+    // bytes more for each of a product's files.
+    std::filesystem::path::string_type path;
+};
+
+struct SourceProduct {
+    PackageHead head;
+    std::string program;
+    std::int32_t pacing = 0;
+    std::string shortcut;
+    std::vector<SourceFile> files;   // in the entries' order
+    std::vector<std::string> removal;
+    std::uint64_t totalBytes = 0;
+};
+
+// Finds every file of the source folder and checks all that can be checked before a byte of
+// them is read: their names, stamps and sizes.
+SourceProduct scanProduct(const Manifest& manifest);
+
+// The whole package in memory, every file read.
 Package buildPackage(const Manifest& manifest);
 
 } // namespace vantrim::vtzpack

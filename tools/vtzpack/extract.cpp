@@ -12,6 +12,7 @@
 #include "formats/package.h"
 #include "formats/stamp.h"
 #include "tools/vtzpack/backup_headers.h"
+#include "tools/vtzpack/counting_stream.h"
 #include "tools/vtzpack/extract_plan.h"
 #include "tools/vtzpack/output_folder.h"
 
@@ -85,19 +86,29 @@ private:
 };
 
 
+CountingStream::Told readingProgress(const Progress& progress) {
+    if (!progress) return {};
+    return [&progress](std::int64_t position, std::int64_t size) {
+        progress({0, 0, static_cast<std::uint64_t>(position), static_cast<std::uint64_t>(size)});
+    };
+}
+
 } // namespace
 
 void extractPackage(const std::string& packagePath, const ExtractOptions& options, const WrittenLine& written) {
     Package package;
     {
         FileStream file(packagePath, OpenMode::Read);
-        package = readPackage(file);
+        CountingStream counted(file, readingProgress(options.progress));
+        package = readPackage(counted);
     }
     Selection selection(options.patterns);
     const std::vector<PlannedFile> files = planPackage(package, selection);
     OutputFolder output(options.folder, options.force);
     requireWritable(files, output, options.force);
     output.create();
+    WorkCount count{0, files.size(), 0, 0};
+    for (const PlannedFile& file : files) count.totalBytes += package.entries[file.index].data.size();
     for (const PlannedFile& file : files) {
         const PackageEntry& entry = package.entries[file.index];
         const std::unique_ptr<PendingFile> pending = naming(file, [&] {
@@ -107,6 +118,9 @@ void extractPackage(const std::string& packagePath, const ExtractOptions& option
             return pending;
         });
         written(writtenLine(*pending, entry.stamp));
+        ++count.files;
+        count.bytes += entry.data.size();
+        if (options.progress) options.progress(count);
     }
 }
 
@@ -129,7 +143,8 @@ void extractBackup(const std::string& archivePath, const ExtractOptions& options
     output.create();
     archive.seek(firstRecord);
     WritingSink sink(files, output, written);
-    walkBackupRecords(archive, sink);
+    CountingStream counted(archive, readingProgress(options.progress));
+    walkBackupRecords(counted, sink);
 }
 
 } // namespace vantrim::vtzpack

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/vtzpack/progress_meter.h"
+
 namespace vantrim::vtzpack {
 
 struct ExtractOptions {
     std::string folder;                  // the output folder, in the system's encoding
     std::vector<std::string> patterns;   // Windows-1252; none selects everything
     bool force = false;                  // replace existing files
+    Progress progress;                   // told while the archive is read and while files are written
 };
 
 // Called with one line for each file written: its path, and a note when its stamp is no valid

@@ -1,14 +1,18 @@
 // vtzpack: the vendor's package tool.
-//   vtzpack build MANIFEST -o PACKAGE    makes a package from a manifest and its source folder
-//   vtzpack list PACKAGE [--json]        prints everything a package holds
-//   vtzpack list-backup ARCHIVE [--json] prints every record of a backup archive
+//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet]
+//                                        makes a package from a manifest and its source folder
+//   vtzpack list PACKAGE [--json] [--quiet]         prints everything a package holds
+//   vtzpack list-backup ARCHIVE [--json] [--quiet]  prints every record of a backup archive
 //   vtzpack backup-path TEXT             prints the backup archive's path for a folder-box text
-//   vtzpack extract PACKAGE -o DIR [--force] [PATTERN...]
-//   vtzpack extract-backup ARCHIVE -o DIR [--force] [PATTERN...]
+//   vtzpack extract PACKAGE -o DIR [--force] [--quiet] [PATTERN...]
+//   vtzpack extract-backup ARCHIVE -o DIR [--force] [--quiet] [PATTERN...]
 //                                        write the entries or records below DIR, one line each
 // Any failure ends with exit status 1 and one line on stderr that names the problem; nothing
-// is printed for a package until all of it has been read.
+// is printed for a package until all of it has been read. Work that takes more than a second
+// shows its progress on stderr when that is a terminal, unless --quiet or --json is given.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -22,10 +26,13 @@
 #include "formats/package.h"
 #include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/build_package.h"
+#include "tools/vtzpack/counting_stream.h"
 #include "tools/vtzpack/extract.h"
 #include "tools/vtzpack/listing.h"
-#include "tools/vtzpack/replace_file.h"
+#include "tools/vtzpack/progress_meter.h"
+#include "tools/vtzpack/stream_package.h"
 #include "tools/vtzpack/windows1252.h"
+#include "tools/vtzpack/segment_writer.h"
 
 using namespace vantrim;
 using namespace vantrim::vtzpack;
@@ -33,57 +40,117 @@ using namespace vantrim::vtzpack;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vtzpack build MANIFEST -o PACKAGE\n"
-    "       vtzpack list PACKAGE [--json]\n"
-    "       vtzpack list-backup ARCHIVE [--json]\n"
+    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet]\n"
+    "       vtzpack list PACKAGE [--json] [--quiet]\n"
+    "       vtzpack list-backup ARCHIVE [--json] [--quiet]\n"
     "       vtzpack backup-path TEXT\n"
-    "       vtzpack extract PACKAGE -o DIR [--force] [PATTERN...]\n"
-    "       vtzpack extract-backup ARCHIVE -o DIR [--force] [PATTERN...]\n";
+    "       vtzpack extract PACKAGE -o DIR [--force] [--quiet] [PATTERN...]\n"
+    "       vtzpack extract-backup ARCHIVE -o DIR [--force] [--quiet] [PATTERN...]\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
     return 2;
 }
 
-int build(const std::string& manifestPath, const std::string& outputPath) {
-    const Package package = buildPackage(readManifest(manifestPath));
-    MemoryStream bytes;
-    writePackage(bytes, package);
-    // Written beside its place and moved there when whole, so that a failed write leaves the
-    // package it was to replace as it was.
-    const std::string writing = outputPath + ".part";
-    try {
-        saveStreamToFile(bytes, writing);
-        moveFileOver(writing, outputPath);
-    } catch (...) {
-        std::remove(writing.c_str());
-        throw;
+// A command's lines are its result: when they cannot all be written (a full disk, a closed
+// pipe), the command fails, rather than ending with success and a caller holding less than
+// it was told. The error mark stays on the stream, so a line lost before is caught here too.
+int flushedOutput() {
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written) return 0;
+    const int code = errno;
+    throw Error(std::string("cannot write to standard output") + (code != 0 ? ": " + std::string(std::strerror(code)) : ""));
+}
+
+// A progress line only where a person watches, and never beside JSON.
+bool showProgress(bool quiet, bool json = false) { return !quiet && !json && ProgressMeter::standardErrorIsTerminal(); }
+
+// MANIFEST -o PACKAGE [--smallest] [--quiet], options in any order.
+int build(const std::vector<std::string>& args) {
+    std::string manifest, output;
+    bool haveManifest = false, haveOutput = false, quiet = false;
+    Compression compression = Compression::Default;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && !haveOutput) {
+            output = args[++i];
+            haveOutput = true;
+        } else if (args[i] == "--smallest") {
+            compression = Compression::Smallest;
+        } else if (args[i] == "--quiet") {
+            quiet = true;
+        } else if (!haveManifest && !(args[i].size() > 1 && args[i][0] == '-')) {
+            manifest = args[i];
+            haveManifest = true;
+        } else {
+            return usage();
+        }
     }
-    std::printf("%s: %zu entries, %zu removal strings, %lld bytes\n", outputPath.c_str(), package.entries.size(),
-                package.removal.size(), static_cast<long long>(bytes.size()));
+    if (!haveManifest || !haveOutput) return usage();
+    if (compression == Compression::Smallest && !haveZopfli())
+        throw Error("--smallest needs Zopfli, which this vtzpack was built without; build the package with the "
+                    "Linux vtzpack, or without --smallest");
+    BuiltPackage built;
+    {
+        ProgressMeter meter(showProgress(quiet));
+        built = buildPackageFile(readManifest(manifest), output, compression, meter.callback());
+    }
+    std::printf("%s: %llu entries, %llu removal strings, %lld bytes\n", output.c_str(),
+                static_cast<unsigned long long>(built.entries), static_cast<unsigned long long>(built.removalStrings),
+                static_cast<long long>(built.bytes));
     return 0;
 }
 
-int list(const std::string& packagePath, bool json) {
-    Package package;
-    {
-        FileStream file(packagePath, OpenMode::Read);
-        package = readPackage(file);
+// ARCHIVE [--json] [--quiet]
+struct ListArguments {
+    std::string path;
+    bool json = false, quiet = false, valid = false;
+};
+
+ListArguments listArguments(const std::vector<std::string>& args) {
+    ListArguments list;
+    bool havePath = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json") list.json = true;
+        else if (args[i] == "--quiet") list.quiet = true;
+        else if (havePath || (args[i].size() > 1 && args[i][0] == '-')) return list;
+        else list.path = args[i], havePath = true;
     }
-    const std::string text = json ? listingJson(package) : listingTable(package);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    list.valid = havePath;
+    return list;
 }
 
-int listBackup(const std::string& archivePath, bool json) {
+CountingStream::Told readingMeter(ProgressMeter& meter) {
+    const Progress progress = meter.callback();
+    if (!progress) return {};
+    return [progress](std::int64_t position, std::int64_t size) {
+        progress({0, 0, static_cast<std::uint64_t>(position), static_cast<std::uint64_t>(size)});
+    };
+}
+
+int list(const ListArguments& args) {
+    Package package;
+    {
+        ProgressMeter meter(showProgress(args.quiet, args.json));
+        FileStream file(args.path, OpenMode::Read);
+        CountingStream counted(file, readingMeter(meter));
+        package = readPackage(counted);
+    }
+    const std::string text = args.json ? listingJson(package) : listingTable(package);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return flushedOutput();
+}
+
+int listBackup(const ListArguments& args) {
     BackupArchive archive;
     {
-        FileStream file(archivePath, OpenMode::Read);
-        archive = readBackupArchive(file);
+        ProgressMeter meter(showProgress(args.quiet, args.json));
+        FileStream file(args.path, OpenMode::Read);
+        CountingStream counted(file, readingMeter(meter));
+        archive = readBackupArchive(counted);
     }
-    const std::string text = json ? backupListingJson(archive) : backupListingTable(archive);
+    const std::string text = args.json ? backupListingJson(archive) : backupListingTable(archive);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return flushedOutput();
 }
 
 // On Windows the arguments come in the ANSI code page, elsewhere in UTF-8.
@@ -98,13 +165,13 @@ std::string ansiArgument(const std::string& text) {
 // The key is made from the folder-box text's ANSI bytes.
 int backupPath(const std::string& text) {
     std::printf("%s\n", archivePathFor(ansiArgument(text)).c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return flushedOutput();
 }
 
 // ARCHIVE -o DIR [--force] [PATTERN...], options anywhere; "--" ends them.
 int extract(const std::vector<std::string>& args, bool backup) {
     std::string archive;
-    bool haveArchive = false, haveFolder = false, optionsEnd = false;
+    bool haveArchive = false, haveFolder = false, optionsEnd = false, quiet = false;
     ExtractOptions options;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (!optionsEnd && args[i] == "--") {
@@ -114,6 +181,8 @@ int extract(const std::vector<std::string>& args, bool backup) {
             haveFolder = true;
         } else if (!optionsEnd && args[i] == "--force") {
             options.force = true;
+        } else if (!optionsEnd && args[i] == "--quiet") {
+            quiet = true;
         } else if (!optionsEnd && args[i].size() > 1 && args[i][0] == '-') {
             return usage();
         } else if (!haveArchive) {
@@ -124,12 +193,19 @@ int extract(const std::vector<std::string>& args, bool backup) {
         }
     }
     if (!haveArchive || !haveFolder || options.folder.empty()) return usage();
-    const WrittenLine written = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    ProgressMeter meter(showProgress(quiet));
+    options.progress = meter.callback();
+    // A written file's line takes the progress line's place, which comes back below it.
+    const WrittenLine written = [&](const std::string& line) {
+        meter.clear();
+        std::printf("%s\n", line.c_str());
+        flushedOutput();
+    };
     if (backup)
         extractBackup(archive, options, written);
     else
         extractPackage(archive, options, written);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return flushedOutput();
 }
 
 } // namespace
@@ -137,11 +213,12 @@ int extract(const std::vector<std::string>& args, bool backup) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return build(args[1], args[3]);
-        if (args.size() == 2 && args[0] == "list") return list(args[1], false);
-        if (args.size() == 3 && args[0] == "list" && args[2] == "--json") return list(args[1], true);
-        if (args.size() == 2 && args[0] == "list-backup") return listBackup(args[1], false);
-        if (args.size() == 3 && args[0] == "list-backup" && args[2] == "--json") return listBackup(args[1], true);
+        if (!args.empty() && args[0] == "build") return build(args);
+        if (!args.empty() && (args[0] == "list" || args[0] == "list-backup")) {
+            const ListArguments list = listArguments(args);
+            if (!list.valid) return usage();
+            return args[0] == "list" ? ::list(list) : listBackup(list);
+        }
         if (args.size() == 2 && args[0] == "backup-path") return backupPath(args[1]);
         if (!args.empty() && args[0] == "extract") return extract(args, false);
         if (!args.empty() && args[0] == "extract-backup") return extract(args, true);

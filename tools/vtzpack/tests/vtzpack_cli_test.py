@@ -146,8 +146,41 @@ with tempfile.TemporaryDirectory() as tmp:
               f"a failed build keeps the package it was to replace: {failed.returncode} {kept!r} {failed.stderr!r}")
     check(sorted(n for n in os.listdir(tmp) if n.endswith(".part")) == [], "nothing left beside the packages")
 
-    listed = run("list", package, "--json")
-    check(listed.returncode == 0, f"list --json: exit {listed.returncode}: {listed.stderr!r}")
+    # Options in any order; into a pipe no progress is shown, so stderr stays empty.
+    check(result.stderr == b"", f"build into a pipe prints nothing on stderr: {result.stderr!r}")
+    reordered = os.path.join(tmp, "Reordered.vtz")
+    result = run("build", "--quiet", "-o", reordered, manifest)
+    check(result.returncode == 0 and open(reordered, "rb").read() == data and result.stderr == b"",
+          f"build --quiet -o PACKAGE MANIFEST: {result.returncode} {result.stderr!r}")
+    for bad in (["build", manifest], ["build", manifest, "-o", reordered, "--fastest"], ["build", "-o", reordered],
+                ["list"], ["list", package, "--json", "extra"]):
+        result = run(*bad)
+        check(result.returncode == 2 and result.stderr.startswith(b"usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet]"),
+              f"{bad[1:]}: usage, not {result.returncode} {result.stderr!r}")
+
+    # --smallest: the same package, as small or smaller, where the tool has Zopfli.
+    smallest = os.path.join(tmp, "Smallest.vtz")
+    result = run("build", manifest, "-o", smallest, "--smallest")
+    if len(command) == 1:
+        small = open(smallest, "rb").read() if os.path.exists(smallest) else b""
+        check(result.returncode == 0 and parse_package(small) == parse_package(data) and len(small) <= len(data),
+              f"build --smallest: {result.returncode} {result.stderr!r}, {len(small)} bytes against {len(data)}")
+    else:
+        check(result.returncode == 1 and result.stderr.decode().strip() ==
+              "vtzpack: --smallest needs Zopfli, which this vtzpack was built without; build the package with the "
+              "Linux vtzpack, or without --smallest" and not os.path.exists(smallest),
+              f"build --smallest without Zopfli: {result.returncode} {result.stderr!r}")
+
+    # A listing that cannot be written (a full disk) fails: its lines are its result.
+    if os.path.exists("/dev/full"):
+        for args in (["list", package], ["list", package, "--json"], ["backup-path", "C:\\Data"]):
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run(command + args, stdout=full, stderr=subprocess.PIPE, timeout=120)
+            check(result.returncode == 1 and result.stderr.startswith(b"vtzpack: cannot write to standard output"),
+                  f"{args} into a full disk: {result.returncode} {result.stderr!r}")
+
+    listed = run("list", package, "--json", "--quiet")
+    check(listed.returncode == 0 and listed.stderr == b"", f"list --json --quiet: exit {listed.returncode}: {listed.stderr!r}")
     got = json.loads(listed.stdout.decode("utf-8"))
     check(got == parse_package(data), "list --json matches the package bytes")
     check(got["ship"] == "MV N\u00f8rdlys \u20ac" and got["pacing"] == 3, "ship and pacing as written")

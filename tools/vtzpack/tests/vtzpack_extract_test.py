@@ -218,6 +218,13 @@ with tempfile.TemporaryDirectory() as tmp:
     check(result.returncode == 0 and lines_of(result.stdout) ==
           ["nodate" + sep + "x.txt (the stamp 0xFFFFFFFF is no valid date; the file keeps the time of writing)"]
           and os.stat(os.path.join(tmp, "nodate", "x.txt")).st_mtime >= before, f"no valid stamp: {result.stdout!r}")
+    # Lines that cannot be written (a full disk) fail the extraction: its lines are its result.
+    if os.path.exists("/dev/full"):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run(command + ["extract", nodate, "-o", "full"], stdout=full, stderr=subprocess.PIPE,
+                                    timeout=300, cwd=tmp)
+        check(result.returncode == 1 and result.stderr.startswith(b"vtzpack: cannot write to standard output"),
+              f"extract into a full disk: {result.returncode} {result.stderr!r}")
 
     # No symbolic link inside the output folder is followed: one where a folder is needed is
     # refused; one where a file goes is replaced by the file (with --force), its target untouched.
