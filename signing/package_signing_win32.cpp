@@ -28,9 +28,12 @@ using CertContext = UniqueResource<PCCERT_CONTEXT, freeCertificate>;
 Certificate certificateOf(PCCERT_CONTEXT cert) {
     Certificate out;
     out.der.assign(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
-    char name[256] = {};
-    CertGetNameStringA(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, sizeof name);
-    out.subject = name;
+    // In UTF-8, as OpenSSL gives it, whatever the system's code page.
+    wchar_t name[256] = {};
+    CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
+    char utf8[768] = {};
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8, nullptr, nullptr);
+    out.subject = utf8;
     return out;
 }
 
