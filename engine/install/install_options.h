@@ -21,7 +21,7 @@ struct InstallOptions {
     // Tests set the figure; the system's figure otherwise.
     std::function<std::optional<VolumeSpace>(const std::string& folder)> volumeSpace = volumeSpaceOf;
     // How the decoding threads open the package again; empty: as a file, held.
-    HeldPackage::OpenAgain packageAgain;
+    HeldPackage::OpenAgain packageAgain = {};
     // The certificate that signed the installer, whose publisher must have signed the package
     // too; nothing for an unsigned installer. Tests name a signed program of their own.
     std::function<std::optional<signing::Certificate>()> installerSigner = ownSigner;
