@@ -254,9 +254,14 @@ std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentS
     std::span<const std::uint8_t> bytes = content.readable();
     Mapping mapping;
     View view;
-    if (static_cast<std::int64_t>(bytes.size()) < contentSize) {
-        auto* file = dynamic_cast<FileStream*>(&content);
-        if (!file) throw Error("the package's signature can be checked only on a file or in memory");
+    std::vector<std::uint8_t> copy;
+    auto* file = dynamic_cast<FileStream*>(&content);
+    if (static_cast<std::int64_t>(bytes.size()) < contentSize && !file) {
+        // A stream in memory already (the package tool's own, just signed).
+        copy.resize(static_cast<std::size_t>(contentSize));
+        content.readExact(copy.data(), copy.size());
+        bytes = copy;
+    } else if (static_cast<std::int64_t>(bytes.size()) < contentSize) {
         mapping = Mapping(CreateFileMappingA(reinterpret_cast<HANDLE>(file->nativeHandle()), nullptr, PAGE_READONLY, 0,
                                              0, nullptr));
         if (mapping) view = View(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(contentSize)));

@@ -122,7 +122,9 @@ with tempfile.TemporaryDirectory() as tmp:
          "vtzpack: SIGN_PASSWORD_FILE is not set: name the file that holds the certificate's password\n"),
     ]:
         result = run("build", manifest, "-o", path("unsigned.vtz"), **settings)
-        check(result.returncode == 1 and result.stderr == error, "%s: %r" % (name, result.stderr))
+        # The last line is vtzpack's (under Wine, the system's own library may print before it).
+        check(result.returncode == 1 and result.stderr.splitlines()[-1:] == [error.rstrip("\n")],
+              "%s: %r" % (name, result.stderr))
         with open(path("unsigned.vtz"), "rb") as f:
             check(f.read() == plain, "%s: the earlier package is kept" % name)
         check(not os.path.exists(path("unsigned.vtz.part")), "%s: no part of a package is left" % name)
