@@ -113,6 +113,8 @@ int build(const std::vector<std::string>& args) {
 }
 
 int verify(const std::string& packagePath, const std::string& installerPath) {
+    // A missing or unreadable installer is an error, not an unsigned one.
+    FileStream(installerPath, OpenMode::Read);
     const std::optional<signing::Certificate> installer = signing::programSigner(installerPath);
     FileStream file(packagePath, OpenMode::Read);
     const signing::PackageJudgement judgement = signing::judgePackage(file, installer);

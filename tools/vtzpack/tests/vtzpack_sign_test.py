@@ -110,6 +110,12 @@ with tempfile.TemporaryDirectory() as tmp:
         check(result.returncode == 0 and result.stdout == "%s is not signed: it installs any package\n"
               % fixture("installer.exe"), "verify, %s, unsigned installer: %r" % (name, result.stdout))
 
+    # An installer that is not there is an error, not an unsigned installer.
+    result = run("verify", path("vendor.vtz"), "--installer", path("missing.exe"))
+    check(result.returncode == 1 and result.stderr.splitlines()[-1:] and
+          result.stderr.splitlines()[-1].startswith("vtzpack: Cannot open file"),
+          "verify with a missing installer: exit %d, %r" % (result.returncode, result.stderr))
+
     # A failure to sign writes nothing, neither the package nor a part of it, and keeps the
     # package that was there.
     with open(path("wrong.txt"), "w") as f:
