@@ -46,6 +46,11 @@ std::string refusalText(const PackageJudgement& judgement, const Certificate& in
         return "SetupData.vtz was changed or damaged after it was signed (" + judgement.detail +
                "), and nothing was installed. " + kDownloadAgain;
     case Verdict::OtherSigner:
+        // A certificate may borrow the publisher's name; only its key tells them apart.
+        if (judgement.signer->subject == installerSigner.subject)
+            return "SetupData.vtz was signed by a certificate named " + publisher +
+                   " like the one that signed SETUP.EXE, but with another key, and nothing was installed. " +
+                   kDownloadAgain;
         return "SetupData.vtz was signed by \"" + judgement.signer->subject + "\", not by " + publisher +
                ", who signed SETUP.EXE, and nothing was installed. " + kDownloadAgain;
     }

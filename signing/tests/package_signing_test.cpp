@@ -167,6 +167,10 @@ TEST(PackageAcceptance, RefusalTextsSayWhichCheckFailedAndWhatToDo) {
     EXPECT_EQ(refusalText({Verdict::OtherSigner, Certificate{{}, "Other Publisher"}, ""}, installer),
               "SetupData.vtz was signed by \"Other Publisher\", not by \"Throwaway Vendor\", who signed SETUP.EXE, "
               "and nothing was installed. Download both SETUP.EXE and SetupData.vtz again from the vendor.");
+    EXPECT_EQ(refusalText({Verdict::OtherSigner, Certificate{{}, "Throwaway Vendor"}, ""}, installer),
+              "SetupData.vtz was signed by a certificate named \"Throwaway Vendor\" like the one that signed "
+              "SETUP.EXE, but with another key, and nothing was installed. Download both SETUP.EXE and SetupData.vtz "
+              "again from the vendor.");
 }
 
 } // namespace
