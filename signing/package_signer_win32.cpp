@@ -48,22 +48,33 @@ void signingKey(PCCERT_CONTEXT signer, SigningKey& out) {
         return;
     }
     const Provider importedProvider(release ? imported : 0);
-    // The key's kind as the certificate names it, or else either kind that the provider holds.
+    // The key's kind as the certificate names it, or else either kind that the provider holds;
+    // only the key whose public half is the certificate's (a key container can hold a key of
+    // each kind, one of them left from another import).
     for (const DWORD kind : {spec, DWORD{AT_KEYEXCHANGE}, DWORD{AT_SIGNATURE}}) {
         HCRYPTKEY key = 0;
         if (!CryptGetUserKey(imported, kind, &key)) continue;
         const ScopeExit destroyKey([&] { CryptDestroyKey(key); });
         DWORD size = 0;
-        if (!CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, nullptr, &size)) return;
+        if (!CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, nullptr, &size)) continue;
         std::vector<BYTE> keyBlob(size);
         const ScopeExit wipe([&] { SecureZeroMemory(keyBlob.data(), keyBlob.size()); });
-        if (!CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, keyBlob.data(), &size)) return;
+        if (!CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, keyBlob.data(), &size)) continue;
         HCRYPTPROV aes = 0;
         if (!CryptAcquireContextW(&aes, nullptr, MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return;
-        out.owned = Provider(aes);
+        Provider candidate(aes);
         HCRYPTKEY moved = 0;
-        if (!CryptImportKey(aes, keyBlob.data(), size, 0, 0, &moved)) return;
+        if (!CryptImportKey(aes, keyBlob.data(), size, 0, 0, &moved)) continue;
         CryptDestroyKey(moved);
+        DWORD infoSize = 0;
+        if (!CryptExportPublicKeyInfo(aes, kind, kEncoding, nullptr, &infoSize)) continue;
+        std::vector<BYTE> info(infoSize);
+        if (!CryptExportPublicKeyInfo(aes, kind, kEncoding, reinterpret_cast<PCERT_PUBLIC_KEY_INFO>(info.data()),
+                                      &infoSize) ||
+            !CertComparePublicKeyInfo(kEncoding, reinterpret_cast<PCERT_PUBLIC_KEY_INFO>(info.data()),
+                                      &signer->pCertInfo->SubjectPublicKeyInfo))
+            continue;
+        out.owned = std::move(candidate);
         out.handle = aes;
         out.spec = kind;
         return;
