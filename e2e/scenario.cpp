@@ -50,10 +50,10 @@ std::string Scenario::settings(const std::string& folder, int pacing, const std:
            "source   = product\n" + more;
 }
 
-void Scenario::package(const std::string& manifest, const std::vector<FileState>& product) {
+void Scenario::package(const std::string& manifest, const std::vector<FileState>& product, const std::string& options) {
     std::filesystem::remove_all(work_ / "product");
     writeFiles(work_ / "product", product);
-    buildPackage(work_ / "vantrim.manifest", manifest, packagePath());
+    buildPackage(work_ / "vantrim.manifest", manifest, packagePath(), options);
 }
 
 std::string Scenario::desktopLink() const { return desktopFolder() + "\\" + shortcutBase(shortcut) + ".lnk"; }

@@ -29,7 +29,8 @@ protected:
     std::string packagePath() const { return shipped() + "\\SetupData.vtz"; }
     // Makes SetupData.vtz in the shipped folder with vtzpack, from the manifest's settings
     // and the files of the product folder (made afresh).
-    void package(const std::string& settings, const std::vector<FileState>& product);
+    // `options` go to vtzpack (its signing options, for one).
+    void package(const std::string& settings, const std::vector<FileState>& product, const std::string& options = {});
     // A manifest's settings: the ship, the default folder, the program, the scenario's
     // shortcut, the pacing, then `more` (actions and removal strings).
     std::string settings(const std::string& folder, int pacing, const std::string& more) const;

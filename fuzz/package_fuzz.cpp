@@ -19,7 +19,9 @@
 #include "formats/fields.h"
 #include "formats/inflate_stream.h"
 #include "formats/package.h"
+#include "formats/package_signature.h"
 #include "formats/restart_points.h"
+#include "signing/package_acceptance.h"
 #include "fuzz/fuzz_checks.h"
 
 using namespace vantrim;
@@ -91,10 +93,34 @@ void requireSameBetweenSyncPoints(std::span<const std::uint8_t> bytes, std::int6
     require(all(whole) == all(segments), "the cabinet decoded between its sync points differs from it decoded whole");
 }
 
+// The signature lies wholly inside the input, right before its trailer, and a trailer that does
+// not hold is refused as a damaged signature, never read past.
+void checkTrailer(std::span<const std::uint8_t> bytes) {
+    MemoryStream package(bytes);
+    std::optional<SignaturePlace> place;
+    try {
+        place = findSignature(package);
+    } catch (const Error&) {
+        MemoryStream again(bytes);
+        require(signing::readPackageSignature(again).verdict == signing::Verdict::NotVerified,
+                "a refused trailer is not judged a damaged signature");
+        return;
+    }
+    if (!place) return;
+    require(place->signedSize >= 0 && place->signatureSize > 0 &&
+                place->signedSize + place->signatureSize + kSignatureTrailerSize == static_cast<std::int64_t>(bytes.size()),
+            "the signature's place is not right before its trailer");
+    require(readSignature(package, *place).size() == static_cast<std::size_t>(place->signatureSize),
+            "the signature read differs from its place");
+    MemoryStream again(bytes);
+    signing::readPackageSignature(again);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
+    checkTrailer(bytes);
     try {
         MemoryStream package(bytes);
         readPackage(package);

@@ -3,10 +3,13 @@
 #   SETUP.EXE     the installer: optimised, no debug information, statically linked
 #   vtzpack.exe   the package tool for Windows, built the same way
 #   vtzpack       the package tool for Linux: optimised, no sanitizers, no debug information
+#   SetupData.vtz the demo package (demo/vantrim.manifest), made by that vtzpack
 # Built in trees of their own (presets dist-windows and dist-native), so that the test trees
 # keep their debug information and sanitizers. With SIGN_CERT set, the two Windows programs
 # are signed through scripts/sign.sh (its settings are described there); without it they
-# are left unsigned and one line says so.
+# are left unsigned and one line says so; the demo package is signed with the same settings
+# (vtzpack reads SIGN_CERT and SIGN_PASSWORD_FILE itself), and then checked against the signed
+# SETUP.EXE with `vtzpack verify`, as a vendor's release script would check the two files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -40,6 +43,11 @@ for file in "${windows_files[@]}"; do
     cp "$path" "$dist/"
   fi
 done
-[ -n "${SIGN_CERT:-}" ] || echo "make dist: SIGN_CERT is not set, so the Windows programs are not signed"
+"$dist/vtzpack" build demo/vantrim.manifest -o "$dist/SetupData.vtz"
+if [ -n "${SIGN_CERT:-}" ]; then
+  "$dist/vtzpack" verify "$dist/SetupData.vtz" --installer "$dist/SETUP.EXE"
+else
+  echo "make dist: SIGN_CERT is not set, so the Windows programs are not signed"
+fi
 echo "Release files in $dist:"
 ls -l "$dist" | tail -n +2

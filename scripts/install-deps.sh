@@ -7,10 +7,11 @@ packages=(
   make cmake g++ clang libclang-rt-14-dev   # native tree: compilers, sanitizers, libFuzzer
   googletest libbenchmark-dev zlib1g-dev    # tests, benchmarks, zlib for the native tree
   libzopfli-dev                              # vtzpack --smallest (the native vtzpack only)
+  libssl-dev                                 # libcrypto: the Linux vtzpack signs and checks packages
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev   # the Windows tree
   wine wine64                                # runs the Windows programs and their tests
   python3                                    # the command-line tests of vtzpack
-  osslsigncode openssl                       # signing the release files, and its test
+  osslsigncode openssl                       # signing the release files, and the tests' certificates
   xvfb                                       # make demo's screenshots where there is no display
   fonts-dejavu-core                          # the demo's stand-in for Verdana (see demo-prefix.sh)
 )

@@ -31,6 +31,8 @@ public:
     // Opens the package, lets window messages run, and moves past its head.
     HeldPackage(const std::string& path, Host& host, OpenAgain openAgain = {});
 
+    // The package file as held, for reading all of it (its signature's check).
+    Stream& file() { return file_; }
     // The cabinet decoded from its start, for the first pass, which keeps its restart points.
     std::unique_ptr<DecodeAheadStream> cabinet();
     // The same for a later pass, decoded ahead between those points on two threads of its own

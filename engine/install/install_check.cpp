@@ -1,6 +1,7 @@
 #include "engine/install/install_check.h"
 
 #include "engine/backup/archive_room.h"
+#include "engine/install/package_signature_check.h"
 #include "engine/install/write_plan.h"
 #include "engine/shell/folder_part.h"
 
@@ -25,6 +26,9 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
                                              const InstallOptions& options, bool withBackup,
                                              const std::function<void()>& beforeDecoding) {
     auto checked = std::make_unique<CheckedPackage>(packagePath, host, options.packageAgain);
+    // The package is held from here to the install's end, so the bytes whose signature passes
+    // are the bytes installed.
+    requireAcceptedPackage(checked->package.file(), options.installerSigner(), host);
     beforeDecoding();
     checked->volume = options.volumeSpace(installFolder);
     WritePlan plan(installFolder, checked->volume ? checked->volume->clusterSize : 1);

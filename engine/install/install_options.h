@@ -1,12 +1,14 @@
 #pragma once
 // What the install asks of the system that tests set themselves: the desktop, the free space
-// of a volume, the reading of the package, and the putting in place of the backup archive.
+// of a volume, the reading of the package, the installer's own signer, and the putting in place
+// of the backup archive.
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "engine/backup/replacing_file.h"
 #include "engine/install/cabinet_pass.h"
+#include "engine/shell/own_signature.h"
 #include "engine/shell/volume_space.h"
 
 namespace vantrim {
@@ -19,7 +21,10 @@ struct InstallOptions {
     // Tests set the figure; the system's figure otherwise.
     std::function<std::optional<VolumeSpace>(const std::string& folder)> volumeSpace = volumeSpaceOf;
     // How the decoding threads open the package again; empty: as a file, held.
-    HeldPackage::OpenAgain packageAgain;
+    HeldPackage::OpenAgain packageAgain = {};
+    // The certificate that signed the installer, whose publisher must have signed the package
+    // too; nothing for an unsigned installer. Tests name a signed program of their own.
+    std::function<std::optional<signing::Certificate>()> installerSigner = ownSigner;
     // The steps that put the new backup archive in place; tests make them fail.
     ReplaceSteps* archiveSteps = &systemReplaceSteps();
 };

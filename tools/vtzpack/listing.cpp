@@ -31,9 +31,11 @@ std::string padded(std::string text, std::size_t width, bool right = false) {
 
 } // namespace
 
-std::string jsonString(const std::string& text) {
+std::string jsonString(const std::string& text) { return jsonUtf8String(utf8FromWindows1252(text)); }
+
+std::string jsonUtf8String(const std::string& utf8) {
     std::string out = "\"";
-    for (char ch : utf8FromWindows1252(text)) {
+    for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
         case '"': out += "\\\""; break;
@@ -56,10 +58,14 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string listingJson(const Package& p) {
+std::string listingJson(const Package& p, const signing::PackageJudgement& signature) {
+    std::string signatureJson = "null";
+    if (signature.signer) signatureJson = "{\"signer\": " + jsonUtf8String(signature.signer->subject) + "}";
+    else if (signature.verdict == signing::Verdict::NotVerified) signatureJson = "{\"damaged\": " + jsonUtf8String(signature.detail) + "}";
     std::string out = "{\"ship\": " + jsonString(p.head.ship) + ", \"folder\": " + jsonString(p.head.folder) +
                       ", \"program\": " + jsonString(p.program) + ", \"pacing\": " + std::to_string(p.pacing) +
-                      ", \"shortcut\": " + jsonString(p.shortcut) + ", \"entries\": [";
+                      ", \"shortcut\": " + jsonString(p.shortcut) + ", \"signature\": " + signatureJson +
+                      ", \"entries\": [";
     for (std::size_t i = 0; i < p.entries.size(); ++i) {
         const PackageEntry& e = p.entries[i];
         out += (i ? ", " : "") + std::string("{\"action\": ") + std::to_string(e.action) +
@@ -72,13 +78,16 @@ std::string listingJson(const Package& p) {
     return out + "]}\n";
 }
 
-std::string listingTable(const Package& p) {
+std::string listingTable(const Package& p, const signing::PackageJudgement& signature) {
     std::string out;
     out += "Ship:      " + utf8FromWindows1252(p.head.ship) + "\n";
     out += "Folder:    " + utf8FromWindows1252(p.head.folder) + "\n";
     out += "Program:   " + utf8FromWindows1252(p.program) + "\n";
     out += "Shortcut:  " + utf8FromWindows1252(p.shortcut) + " (desktop link " + utf8FromWindows1252(linkFileName(p.shortcut)) + ")\n";
     out += "Pacing:    " + std::to_string(p.pacing) + " tenths of a second per file" + (p.pacing <= 0 ? " (none)" : "") + "\n";
+    if (signature.signer) out += "Signature: signed by \"" + signature.signer->subject + "\" (SHA-256, verified)\n";
+    else if (signature.verdict == signing::Verdict::NotVerified) out += "Signature: DAMAGED: " + signature.detail + "\n";
+    else out += "Signature: none (unsigned)\n";
     out += "\n" + std::to_string(p.entries.size()) + (p.entries.size() == 1 ? " entry" : " entries") + "\n";
     if (!p.entries.empty()) {
         out += padded("Action", 10, true) + "  " + padded("Stamp", 29) + padded("Size", 10, true) + "  Path\n";

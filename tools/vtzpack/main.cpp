@@ -1,7 +1,11 @@
 // vtzpack: the vendor's package tool.
-//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet]
-//                                        makes a package from a manifest and its source folder
-//   vtzpack list PACKAGE [--json] [--quiet]         prints everything a package holds
+//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]
+//                                        makes a package from a manifest and its source folder,
+//                                        signed with the vendor's certificate when given one
+//                                        (or SIGN_CERT and SIGN_PASSWORD_FILE in the environment)
+//   vtzpack list PACKAGE [--json] [--quiet]         prints everything a package holds, and who signed it
+//   vtzpack verify PACKAGE --installer SETUP.EXE
+//                                        exits 0 only when that installer would take the package
 //   vtzpack list-backup ARCHIVE [--json] [--quiet]  prints every record of a backup archive
 //   vtzpack backup-path TEXT             prints the backup archive's path for a folder-box text
 //   vtzpack extract PACKAGE -o DIR [--force] [--quiet] [PATTERN...]
@@ -16,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "formats/archive_name.h"
@@ -24,12 +29,15 @@
 #include "formats/fields.h"
 #include "formats/file_stream.h"
 #include "formats/package.h"
+#include "formats/package_signature.h"
+#include "signing/package_acceptance.h"
 #include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/build_package.h"
 #include "tools/vtzpack/counting_stream.h"
 #include "tools/vtzpack/extract.h"
 #include "tools/vtzpack/listing.h"
 #include "tools/vtzpack/progress_meter.h"
+#include "tools/vtzpack/signing_settings.h"
 #include "tools/vtzpack/stream_package.h"
 #include "tools/vtzpack/windows1252.h"
 #include "tools/vtzpack/segment_writer.h"
@@ -40,8 +48,9 @@ using namespace vantrim::vtzpack;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet]\n"
+    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]\n"
     "       vtzpack list PACKAGE [--json] [--quiet]\n"
+    "       vtzpack verify PACKAGE --installer SETUP.EXE\n"
     "       vtzpack list-backup ARCHIVE [--json] [--quiet]\n"
     "       vtzpack backup-path TEXT\n"
     "       vtzpack extract PACKAGE -o DIR [--force] [--quiet] [PATTERN...]\n"
@@ -65,15 +74,44 @@ int flushedOutput() {
 // A progress line only where a person watches, and never beside JSON.
 bool showProgress(bool quiet, bool json = false) { return !quiet && !json && ProgressMeter::standardErrorIsTerminal(); }
 
-// MANIFEST -o PACKAGE [--smallest] [--quiet], options in any order.
+// Signs the package written at `path`: the signature over all its bytes goes after them, and
+// is checked as an installer checks it, before the package takes its place. Returns the
+// signer's name. (The signing library takes the bytes whole: a signed build holds the package
+// in memory once.)
+std::string signPackageFile(const std::string& path, const signing::SigningSettings& settings) {
+    std::vector<std::uint8_t> content;
+    {
+        FileStream in(path, OpenMode::Read);
+        content.resize(static_cast<std::size_t>(in.size()));
+        in.readExact(content.data(), content.size());
+    }
+    const std::vector<std::uint8_t> signature = signing::signDetached(content, settings);
+    content = {};
+    {
+        FileStream out(path, OpenMode::Update);
+        out.seek(out.size());
+        appendSignature(out, signature);
+    }
+    FileStream made(path, OpenMode::Read);
+    const signing::PackageJudgement judgement = signing::readPackageSignature(made);
+    if (!judgement.signer) throw Error("the signature just made does not verify (" + judgement.detail + "); nothing was written");
+    return judgement.signer->subject;
+}
+
+// MANIFEST -o PACKAGE [--smallest] [--quiet] and the signing options, in any order.
 int build(const std::vector<std::string>& args) {
-    std::string manifest, output;
+    std::string manifest, output, cert = getenvText("SIGN_CERT"), password = getenvText("SIGN_PASSWORD_FILE");
     bool haveManifest = false, haveOutput = false, quiet = false;
     Compression compression = Compression::Default;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size() && !haveOutput) {
+        const bool valued = i + 1 < args.size();
+        if (args[i] == "-o" && valued && !haveOutput) {
             output = args[++i];
             haveOutput = true;
+        } else if (args[i] == "--sign-cert" && valued) {
+            cert = args[++i];
+        } else if (args[i] == "--sign-password-file" && valued) {
+            password = args[++i];
         } else if (args[i] == "--smallest") {
             compression = Compression::Smallest;
         } else if (args[i] == "--quiet") {
@@ -89,15 +127,44 @@ int build(const std::vector<std::string>& args) {
     if (compression == Compression::Smallest && !haveZopfli())
         throw Error("--smallest needs Zopfli, which this vtzpack was built without; build the package with the "
                     "Linux vtzpack, or without --smallest");
+    const std::optional<signing::SigningSettings> sign = signingSettings(cert, password);
     BuiltPackage built;
+    std::string signer;
     {
         ProgressMeter meter(showProgress(quiet));
-        built = buildPackageFile(readManifest(manifest), output, compression, meter.callback());
+        built = buildPackageFile(readManifest(manifest), output, compression, meter.callback(),
+                                 [&](const std::string& written) {
+                                     if (!sign) return;
+                                     meter.clear();
+                                     signer = signPackageFile(written, *sign);
+                                 });
     }
     std::printf("%s: %llu entries, %llu removal strings, %lld bytes\n", output.c_str(),
                 static_cast<unsigned long long>(built.entries), static_cast<unsigned long long>(built.removalStrings),
                 static_cast<long long>(built.bytes));
+    if (sign)
+        std::printf("%s: signed by \"%s\" (SHA-256)\n", output.c_str(), signer.c_str());
+    else
+        std::printf("%s: not signed (SIGN_CERT is not set)\n", output.c_str());
     return 0;
+}
+
+int verify(const std::string& packagePath, const std::string& installerPath) {
+    // A missing or unreadable installer is an error, not an unsigned one.
+    FileStream(installerPath, OpenMode::Read);
+    const std::optional<signing::Certificate> installer = signing::programSigner(installerPath);
+    FileStream file(packagePath, OpenMode::Read);
+    const signing::PackageJudgement judgement = signing::judgePackage(file, installer);
+    if (!installer) {
+        std::printf("%s is not signed: it installs any package\n", installerPath.c_str());
+    } else if (judgement.verdict == signing::Verdict::Accepted) {
+        std::printf("%s: signed by \"%s\", as %s is: accepted\n", packagePath.c_str(),
+                    judgement.signer->subject.c_str(), installerPath.c_str());
+    } else {
+        throw Error(packagePath + " would be refused by " + installerPath + ": " +
+                    signing::refusalText(judgement, *installer));
+    }
+    return flushedOutput();
 }
 
 // ARCHIVE [--json] [--quiet]
@@ -129,13 +196,15 @@ CountingStream::Told readingMeter(ProgressMeter& meter) {
 
 int list(const ListArguments& args) {
     Package package;
+    signing::PackageJudgement signature;
     {
         ProgressMeter meter(showProgress(args.quiet, args.json));
         FileStream file(args.path, OpenMode::Read);
         CountingStream counted(file, readingMeter(meter));
         package = readPackage(counted);
+        signature = signing::readPackageSignature(file);
     }
-    const std::string text = args.json ? listingJson(package) : listingTable(package);
+    const std::string text = args.json ? listingJson(package, signature) : listingTable(package, signature);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return flushedOutput();
 }
@@ -214,6 +283,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (!args.empty() && args[0] == "build") return build(args);
+        if (args.size() == 4 && args[0] == "verify" && args[2] == "--installer") return verify(args[1], args[3]);
         if (!args.empty() && (args[0] == "list" || args[0] == "list-backup")) {
             const ListArguments list = listArguments(args);
             if (!list.valid) return usage();

@@ -103,7 +103,7 @@ void writeWholePackage(const Package& package, Stream& destination, Compression 
 }
 
 BuiltPackage buildPackageFile(const Manifest& manifest, const std::string& outputPath, Compression compression,
-                              const Progress& progress) {
+                              const Progress& progress, const std::function<void(const std::string& writtenPath)>& finish) {
     const SourceProduct product = scanProduct(manifest);
     // Written beside its place and moved there when whole, so that a failed write leaves the
     // package it was to replace as it was.
@@ -114,6 +114,10 @@ BuiltPackage buildPackageFile(const Manifest& manifest, const std::string& outpu
             FileStream out(writing, OpenMode::Create);
             streamPackage(product, out, compression, progress);
             built.bytes = out.size();
+        }
+        if (finish) {
+            finish(writing);
+            built.bytes = FileStream(writing, OpenMode::Read).size();
         }
         moveFileOver(writing, outputPath);
     } catch (...) {

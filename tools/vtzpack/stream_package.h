@@ -33,8 +33,10 @@ struct BuiltPackage {
 
 // The manifest's product scanned and checked, then the package written beside the output
 // path and moved over it when whole: a failed build leaves no file of its own and whatever was
-// at the output path as it was.
+// at the output path as it was. `finish` sees the whole package written beside the output
+// path before it is moved there (the signing appends its signature there).
 BuiltPackage buildPackageFile(const Manifest& manifest, const std::string& outputPath, Compression compression,
-                              const Progress& progress = {});
+                              const Progress& progress = {},
+                              const std::function<void(const std::string& writtenPath)>& finish = {});
 
 } // namespace vantrim::vtzpack

@@ -24,7 +24,9 @@ def check(condition, what):
 
 
 def run(*args):
-    return subprocess.run(command + list(args), capture_output=True, timeout=120)
+    # Unsigned packages: the vendor's signing settings of whoever runs the test play no part.
+    env = {k: v for k, v in os.environ.items() if not k.startswith("SIGN_")}
+    return subprocess.run(command + list(args), capture_output=True, timeout=120, env=env)
 
 
 def text(raw):
@@ -72,7 +74,7 @@ def parse_package(data):
         removal.append(text(cabinet.string()))
     return {"ship": text(ship), "folder": text(folder), "program": text(program),
             "pacing": struct.unpack("<i", struct.pack("<I", pacing))[0], "shortcut": text(shortcut),
-            "entries": entries, "removal": removal}
+            "signature": None, "entries": entries, "removal": removal}
 
 
 def string_field(raw):

@@ -224,10 +224,27 @@ TEST(Listing, JsonOfASmallPackage) {
     p.removal = {"\\*.old", ""};
     EXPECT_EQ(listingJson(p),
               "{\"ship\": \"Ship \\\"A\\\"\xC2\x81\", \"folder\": \"{personal folder}\\\\V\", \"program\": \"V.exe\", "
-              "\"pacing\": -1, \"shortcut\": \"V\\t\", \"entries\": [{\"action\": 4294967043, \"folder\": \"\", "
+              "\"pacing\": -1, \"shortcut\": \"V\\t\", \"signature\": null, \"entries\": [{\"action\": 4294967043, \"folder\": \"\", "
               "\"name\": \"a\xC3\xA9.txt\", \"stamp\": 4294967295, \"size\": 3, "
               "\"sha256\": \"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"}], "
               "\"removal\": [\"\\\\*.old\", \"\"]}\n");
+}
+
+TEST(Listing, SignatureInJsonAndTable) {
+    Package p;
+    p.head = {"S", "F"};
+    const signing::PackageJudgement signedBy{signing::Verdict::Accepted, signing::Certificate{{}, "V\xC3\xB8ndor \"A\""}, ""};
+    const signing::PackageJudgement damaged{signing::Verdict::NotVerified, std::nullopt, "its signature does not match its bytes"};
+    const signing::PackageJudgement none{signing::Verdict::Unsigned, std::nullopt, ""};
+    EXPECT_NE(listingJson(p, signedBy).find(", \"signature\": {\"signer\": \"V\xC3\xB8ndor \\\"A\\\"\"}, "), std::string::npos);
+    EXPECT_NE(listingJson(p, damaged).find(", \"signature\": {\"damaged\": \"its signature does not match its bytes\"}, "),
+              std::string::npos);
+    EXPECT_NE(listingJson(p, none).find(", \"signature\": null, "), std::string::npos);
+    EXPECT_NE(listingTable(p, signedBy).find("\nSignature: signed by \"V\xC3\xB8ndor \"A\"\" (SHA-256, verified)\n"),
+              std::string::npos);
+    EXPECT_NE(listingTable(p, damaged).find("\nSignature: DAMAGED: its signature does not match its bytes\n"),
+              std::string::npos);
+    EXPECT_NE(listingTable(p, none).find("\nSignature: none (unsigned)\n"), std::string::npos);
 }
 
 } // namespace

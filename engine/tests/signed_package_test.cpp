@@ -1,0 +1,159 @@
+// A signed installer installs only packages that its own publisher signed, and refuses every
+// other before anything on the disk changes; an unsigned installer takes any package. The
+// certificates and signed programs come from make_signing_fixtures.py (openssl, osslsigncode).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/install/install_command.h"
+#include "engine/tests/backup_fixture.h"
+#include "formats/package_signature.h"
+#include "signing/package_signing.h"
+
+namespace vantrim::testing {
+namespace {
+
+std::string fixture(const std::string& name) {
+    const char* folder = std::getenv("VANTRIM_SIGNING_FIXTURES");
+    return std::string(folder ? folder : ".") + "/" + name;
+}
+
+enum class Signer { None, Vendor, Other };
+
+class SignedPackageTest : public BackupFixture {
+protected:
+    SignedPackageTest() {
+        state.installFolder = folder();
+        make("old.tmp", "obsolete");
+        make("bin\\Vantrim.exe", "version 1");
+        package.removal = {"\\old.tmp"};
+        package.entries = {entry(0, "bin", "Vantrim.exe", "version 2"), entry(0, "", "readme.txt", "read me")};
+        vendor = signing::programSigner(fixture("installer-signed.exe"));
+        options.installerSigner = [this] { return installer; };
+        installer = vendor;
+    }
+
+    // The package's bytes, signed or not, with one byte changed at an offset from the start
+    // (or from the end, when negative) after signing.
+    std::string packageBytes(Signer signer, std::optional<std::int64_t> changedAt = std::nullopt) const {
+        MemoryStream bytes;
+        writePackage(bytes, package);
+        if (signer != Signer::None) {
+            const std::string content = bytes.text();
+            const signing::SigningSettings settings{fixture(signer == Signer::Vendor ? "vendor.pfx" : "other.pfx"),
+                                                    fixture("password.txt")};
+            appendSignature(bytes, signing::signDetached(
+                                       std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
+                                       settings));
+        }
+        std::string text = bytes.text();
+        if (changedAt) text[static_cast<std::size_t>(*changedAt < 0 ? text.size() + *changedAt : *changedAt)] ^= 0x01;
+        return text;
+    }
+    void writePackageBytes(const std::string& bytes) const {
+        MemoryStream stream(bytes);
+        saveStreamToFile(stream, packagePath());
+    }
+    bool installIt() { return installRun(packagePath(), state, host, options); }
+
+    void expectInstalled() {
+        EXPECT_EQ(TempFolder::read(folder() + "\\bin\\Vantrim.exe"), "version 2");
+        EXPECT_EQ(TempFolder::read(folder() + "\\readme.txt"), "read me");
+        EXPECT_FALSE(std::filesystem::exists(folder() + "\\old.tmp"));
+        EXPECT_EQ(state.log.back(), " Finished successfully");
+    }
+    void expectUntouched() {
+        EXPECT_EQ(TempFolder::read(folder() + "\\bin\\Vantrim.exe"), "version 1");
+        EXPECT_EQ(TempFolder::read(folder() + "\\old.tmp"), "obsolete");
+        EXPECT_FALSE(std::filesystem::exists(folder() + "\\readme.txt"));
+        EXPECT_TRUE(std::filesystem::is_empty(desktop()));
+    }
+
+    std::optional<signing::Certificate> vendor, installer;
+};
+
+constexpr const char* kDownloadAgain = " Download both SETUP.EXE and SetupData.vtz again from the vendor.";
+
+TEST_F(SignedPackageTest, TheInstallersPublisherSignedThePackage) {
+    ASSERT_TRUE(vendor);
+    writePackageBytes(packageBytes(Signer::Vendor));
+    ASSERT_TRUE(installIt()) << state.log.back();
+    expectInstalled();
+    EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");
+}
+
+TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
+    ASSERT_TRUE(vendor);
+    const std::string vendorSigned = packageBytes(Signer::Vendor);
+    const std::string plain = packageBytes(Signer::None);
+    const std::string changed =
+        "SetupData.vtz was changed or damaged after it was signed (its signature does not match its bytes), and "
+        "nothing was installed.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"unsigned", plain,
+         "SetupData.vtz carries no signature, but SETUP.EXE was signed by \"Throwaway Vendor\": the package may not "
+         "come from that publisher, and nothing was installed."},
+        {"signed by another publisher", packageBytes(Signer::Other),
+         "SetupData.vtz was signed by \"Other Publisher\", not by \"Throwaway Vendor\", who signed SETUP.EXE, and "
+         "nothing was installed."},
+        {"a byte of the head changed", packageBytes(Signer::Vendor, 6), changed},
+        {"a byte of the cabinet changed", packageBytes(Signer::Vendor, static_cast<std::int64_t>(plain.size()) - 3),
+         changed},
+        {"a byte of the signature changed", packageBytes(Signer::Vendor, -40), changed},
+        {"a byte of the trailer's length changed", packageBytes(Signer::Vendor, -2),
+         "SetupData.vtz was changed or damaged after it was signed (the signature trailer names a signature of " +
+             std::to_string(vendorSigned.size() - plain.size() - 12 + 65536) + " bytes, but only " +
+             std::to_string(vendorSigned.size() - 12) + " bytes precede it), and nothing was installed."},
+        {"a second signature appended", vendorSigned + vendorSigned.substr(plain.size()),
+         "SetupData.vtz was changed or damaged after it was signed (the package holds a second signature trailer "
+         "before its signature), and nothing was installed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePackageBytes(c.bytes);
+        state.log.clear();
+        host.events.clear();
+        EXPECT_FALSE(installIt());
+        const std::string error = c.error + kDownloadAgain;
+        EXPECT_EQ(state.log, (std::vector<std::string>{" ERROR: " + error}));
+        EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error}));
+        expectUntouched();
+    }
+}
+
+TEST_F(SignedPackageTest, AnUnsignedInstallerTakesEveryPackage) {
+    installer = signing::programSigner(fixture("installer.exe"));
+    ASSERT_FALSE(installer);
+    for (const Signer signer : {Signer::None, Signer::Vendor, Signer::Other}) {
+        SCOPED_TRACE(static_cast<int>(signer));
+        make("old.tmp", "obsolete");
+        make("bin\\Vantrim.exe", "version 1");
+        writePackageBytes(packageBytes(signer));
+        ASSERT_TRUE(installIt()) << state.log.back();
+        expectInstalled();
+    }
+}
+
+// With the backup box ticked the refusal comes before the backup: the earlier archive stays.
+TEST_F(SignedPackageTest, ARefusedPackageComesBeforeTheBackup) {
+    ASSERT_TRUE(vendor);
+    host.backup = true;
+    writeArchiveBytes("the earlier archive");
+    writePackageBytes(packageBytes(Signer::Other));
+    installCommand(state, host, dir.path() + "\\", options);
+    EXPECT_EQ(archiveBytes(), "the earlier archive");
+    expectUntouched();
+    const std::string error =
+        std::string("SetupData.vtz was signed by \"Other Publisher\", not by \"Throwaway Vendor\", who signed "
+                    "SETUP.EXE, and nothing was installed.") + kDownloadAgain;
+    EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error,
+                                                             "notice Installation FAILED. Unknown problem occured."}));
+    EXPECT_EQ(state.log, (std::vector<std::string>{" ERROR: " + error}));
+}
+
+} // namespace
+} // namespace vantrim::testing

@@ -1,0 +1,29 @@
+#pragma once
+// What the two CryptoAPI pieces of the signing library share: owners of the system's handles,
+// the encodings, and the reading of a message's parameters.
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/unique_resource.h"
+#include "signing/package_signing.h"
+
+namespace vantrim::signing::crypto_api {
+
+inline constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+
+inline void closeStore(HCERTSTORE store) { CertCloseStore(store, 0); }
+inline void closeMessage(HCRYPTMSG message) { CryptMsgClose(message); }
+inline void freeCertificate(PCCERT_CONTEXT cert) { CertFreeCertificateContext(cert); }
+using Store = UniqueResource<HCERTSTORE, closeStore>;
+using Message = UniqueResource<HCRYPTMSG, closeMessage>;
+using CertContext = UniqueResource<PCCERT_CONTEXT, freeCertificate>;
+
+// The parameter's bytes; empty when the message has none.
+std::vector<std::uint8_t> messageParam(HCRYPTMSG message, DWORD param);
+// The certificate's bytes and its name in UTF-8.
+Certificate certificateOf(PCCERT_CONTEXT cert);
+
+} // namespace vantrim::signing::crypto_api

@@ -1,0 +1,60 @@
+#include "signing/package_acceptance.h"
+
+#include "formats/error.h"
+#include "formats/package_signature.h"
+
+namespace vantrim::signing {
+namespace {
+
+constexpr const char* kDownloadAgain = "Download both SETUP.EXE and SetupData.vtz again from the vendor.";
+constexpr const char* kChangedAfterSigning = "its signature does not match its bytes";
+
+} // namespace
+
+PackageJudgement readPackageSignature(Stream& package) {
+    PackageJudgement judgement;
+    std::optional<SignaturePlace> place;
+    try {
+        place = findSignature(package);
+    } catch (const Error& e) {
+        return {Verdict::NotVerified, std::nullopt, e.message()};
+    }
+    if (!place) return {Verdict::Unsigned, std::nullopt, {}};
+    const std::vector<std::uint8_t> signature = readSignature(package, *place);
+    package.seek(0);
+    judgement.signer = verifiedSigner(package, place->signedSize, signature);
+    if (!judgement.signer) return {Verdict::NotVerified, std::nullopt, kChangedAfterSigning};
+    return judgement;
+}
+
+PackageJudgement judgePackage(Stream& package, const std::optional<Certificate>& installerSigner) {
+    if (!installerSigner) return {};
+    PackageJudgement judgement = readPackageSignature(package);
+    if (judgement.verdict == Verdict::Accepted && !samePublicKey(*judgement.signer, *installerSigner))
+        judgement.verdict = Verdict::OtherSigner;
+    return judgement;
+}
+
+std::string refusalText(const PackageJudgement& judgement, const Certificate& installerSigner) {
+    const std::string publisher = "\"" + installerSigner.subject + "\"";
+    switch (judgement.verdict) {
+    case Verdict::Accepted: return {};
+    case Verdict::Unsigned:
+        return "SetupData.vtz carries no signature, but SETUP.EXE was signed by " + publisher +
+               ": the package may not come from that publisher, and nothing was installed. " + kDownloadAgain;
+    case Verdict::NotVerified:
+        return "SetupData.vtz was changed or damaged after it was signed (" + judgement.detail +
+               "), and nothing was installed. " + kDownloadAgain;
+    case Verdict::OtherSigner:
+        // A certificate may borrow the publisher's name; only its key tells them apart.
+        if (judgement.signer->subject == installerSigner.subject)
+            return "SetupData.vtz was signed by a certificate named " + publisher +
+                   " like the one that signed SETUP.EXE, but with another key, and nothing was installed. " +
+                   kDownloadAgain;
+        return "SetupData.vtz was signed by \"" + judgement.signer->subject + "\", not by " + publisher +
+               ", who signed SETUP.EXE, and nothing was installed. " + kDownloadAgain;
+    }
+    return {};
+}
+
+} // namespace vantrim::signing

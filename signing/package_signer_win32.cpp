@@ -1,0 +1,167 @@
+// The signing half of the signing interface over the system's CryptoAPI (crypt32), for
+// vtzpack.exe; apart from the checking half so that SETUP.EXE, which only checks, links none of
+// it.
+#include <windows.h>
+#include <wincrypt.h>
+#include <ncrypt.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "base/unique_resource.h"
+#include "formats/error.h"
+#include "formats/win32/system_error.h"
+#include "signing/crypto_api_win32.h"
+#include "signing/package_signing.h"
+#include "signing/password_file.h"
+
+namespace vantrim::signing {
+namespace {
+
+using namespace crypto_api;
+
+void releaseProvider(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
+using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
+
+// The signer's private key in a provider that hashes with SHA-256: the system's base RSA
+// provider, where the key of a PKCS#12 file lands, has none, so the key moves to the AES
+// provider for this signing only. A key of the newer key storage (CNG) signs as it is.
+struct SigningKey {
+    Provider owned;
+    HCRYPTPROV_OR_NCRYPT_KEY_HANDLE handle = 0;
+    DWORD spec = 0;
+    BOOL freeHandle = FALSE;
+    ~SigningKey() {
+        if (freeHandle && spec == CERT_NCRYPT_KEY_SPEC) NCryptFreeObject(handle);
+    }
+};
+
+void signingKey(PCCERT_CONTEXT signer, SigningKey& out) {
+    HCRYPTPROV_OR_NCRYPT_KEY_HANDLE imported = 0;
+    DWORD spec = 0;
+    BOOL release = FALSE;
+    if (!CryptAcquireCertificatePrivateKey(signer, 0, nullptr, &imported, &spec, &release)) return;
+    if (spec == CERT_NCRYPT_KEY_SPEC) {
+        out.handle = imported;
+        out.spec = spec;
+        out.freeHandle = release;
+        return;
+    }
+    const Provider importedProvider(release ? imported : 0);
+    // The key's kind as the certificate names it, or else either kind that the provider holds;
+    // only the key whose public half is the certificate's (a key container can hold a key of
+    // each kind, one of them left from another import).
+    for (const DWORD kind : {spec, DWORD{AT_KEYEXCHANGE}, DWORD{AT_SIGNATURE}}) {
+        HCRYPTKEY key = 0;
+        if (!CryptGetUserKey(imported, kind, &key)) continue;
+        const ScopeExit destroyKey([&] { CryptDestroyKey(key); });
+        DWORD size = 0;
+        if (!CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, nullptr, &size)) continue;
+        std::vector<BYTE> keyBlob(size);
+        const ScopeExit wipe([&] { SecureZeroMemory(keyBlob.data(), keyBlob.size()); });
+        if (!CryptExportKey(key, 0, PRIVATEKEYBLOB, 0, keyBlob.data(), &size)) continue;
+        HCRYPTPROV aes = 0;
+        if (!CryptAcquireContextW(&aes, nullptr, MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return;
+        Provider candidate(aes);
+        HCRYPTKEY moved = 0;
+        if (!CryptImportKey(aes, keyBlob.data(), size, 0, 0, &moved)) continue;
+        CryptDestroyKey(moved);
+        DWORD infoSize = 0;
+        if (!CryptExportPublicKeyInfo(aes, kind, kEncoding, nullptr, &infoSize)) continue;
+        std::vector<BYTE> info(infoSize);
+        if (!CryptExportPublicKeyInfo(aes, kind, kEncoding, reinterpret_cast<PCERT_PUBLIC_KEY_INFO>(info.data()),
+                                      &infoSize) ||
+            !CertComparePublicKeyInfo(kEncoding, reinterpret_cast<PCERT_PUBLIC_KEY_INFO>(info.data()),
+                                      &signer->pCertInfo->SubjectPublicKeyInfo))
+            continue;
+        out.owned = std::move(candidate);
+        out.handle = aes;
+        out.spec = kind;
+        return;
+    }
+}
+
+// The import keeps the key in the user's key store; it goes once the package is signed.
+void forgetImportedKey(PCCERT_CONTEXT signer) {
+    DWORD size = 0;
+    if (!CertGetCertificateContextProperty(signer, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size)) return;
+    std::vector<std::uint8_t> bytes(size);
+    if (!CertGetCertificateContextProperty(signer, CERT_KEY_PROV_INFO_PROP_ID, bytes.data(), &size)) return;
+    const auto* info = reinterpret_cast<const CRYPT_KEY_PROV_INFO*>(bytes.data());
+    if (info->dwProvType == 0) return;   // the newer key storage
+    HCRYPTPROV provider = 0;
+    CryptAcquireContextW(&provider, info->pwszContainerName, info->pwszProvName, info->dwProvType,
+                         CRYPT_DELETEKEYSET | (info->dwFlags & CRYPT_MACHINE_KEYSET));
+}
+
+// The password as the system takes it, wiped when it is no longer needed.
+struct WidePassword {
+    std::wstring text;
+    explicit WidePassword(const std::string& utf8) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        text.resize(static_cast<std::size_t>(n));
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
+    }
+    ~WidePassword() { SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+};
+
+} // namespace
+
+std::vector<std::uint8_t> signDetached(std::span<const std::uint8_t> content, const SigningSettings& settings) {
+    std::ifstream file(settings.certificate, std::ios::binary);
+    if (!file) throw Error("cannot read the certificate " + settings.certificate + " (SIGN_CERT)");
+    std::vector<BYTE> pfx((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string utf8 = readPasswordFile(settings.passwordFile);
+    const WidePassword password(utf8);
+    SecureZeroMemory(utf8.data(), utf8.size());
+
+    CRYPT_DATA_BLOB blob{static_cast<DWORD>(pfx.size()), pfx.data()};
+    const Store store(PFXImportCertStore(&blob, password.text.c_str(), CRYPT_EXPORTABLE));
+    // The certificate whose private key came with it.
+    CertContext signer;
+    for (PCCERT_CONTEXT c = nullptr; store && (c = CertEnumCertificatesInStore(store.get(), c));) {
+        DWORD size = 0;
+        if (CertGetCertificateContextProperty(c, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size)) {
+            signer = CertContext(CertDuplicateCertificateContext(c));
+            CertFreeCertificateContext(c);
+            break;
+        }
+    }
+    if (!signer)
+        throw Error("the certificate " + settings.certificate + " could not be opened with the password in " +
+                    settings.passwordFile + " (wrong password, or not a PKCS#12 file with a private key)");
+
+    const ScopeExit forgetKey([&] { forgetImportedKey(signer.get()); });
+    SigningKey key;
+    signingKey(signer.get(), key);
+
+    CMSG_SIGNER_ENCODE_INFO signerInfo{};
+    signerInfo.cbSize = sizeof signerInfo;
+    signerInfo.pCertInfo = signer.get()->pCertInfo;
+    signerInfo.hCryptProv = key.handle;
+    signerInfo.dwKeySpec = key.spec;
+    signerInfo.HashAlgorithm.pszObjId = const_cast<char*>(szOID_NIST_sha256);
+    CERT_BLOB included{signer.get()->cbCertEncoded, signer.get()->pbCertEncoded};
+    CMSG_SIGNED_ENCODE_INFO info{};
+    info.cbSize = sizeof info;
+    info.cSigners = 1;
+    info.rgSigners = &signerInfo;
+    info.cCertEncoded = 1;
+    info.rgCertEncoded = &included;
+    std::vector<std::uint8_t> signature;
+    if (key.handle) {
+        const Message message(CryptMsgOpenToEncode(kEncoding, CMSG_DETACHED_FLAG, CMSG_SIGNED, &info, nullptr, nullptr));
+        if (message && CryptMsgUpdate(message.get(), content.data(), static_cast<DWORD>(content.size()), TRUE))
+            signature = messageParam(message.get(), CMSG_CONTENT_PARAM);
+    }
+    if (signature.empty()) {
+        const DWORD error = GetLastError();
+        throw Error("the package could not be signed with the certificate " + settings.certificate + ": " +
+                        win32::systemErrorText(error),
+                    error);
+    }
+    return signature;
+}
+
+
+} // namespace vantrim::signing

@@ -1,0 +1,47 @@
+#pragma once
+// The cryptography of signed packages, behind one small interface with one implementation per
+// system: OpenSSL's libcrypto on Linux (package_signing_openssl.cpp), the system's CryptoAPI
+// on Windows (package_signing_win32.cpp). Where the signature lies in a package is the format's
+// business (formats/package_signature.h); whether an installer accepts a package is decided
+// once, for SETUP.EXE and vtzpack alike, in package_acceptance.h.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/stream.h"
+
+namespace vantrim::signing {
+
+struct Certificate {
+    std::vector<std::uint8_t> der;
+    std::string subject;   // its common name, or its whole subject where it has none
+};
+
+// The vendor's certificate with its private key (a PKCS#12 file) and the file whose first
+// line is its password. The password is read from the file when it is needed and never shown.
+struct SigningSettings {
+    std::string certificate;
+    std::string passwordFile;
+};
+
+// A detached CMS SignedData in DER over the bytes, SHA-256, the signer's certificate included.
+// A certificate that cannot be opened (unreadable, not PKCS#12, a wrong password) raises the
+// one error type with a text that names the setting to look at, never the password.
+std::vector<std::uint8_t> signDetached(std::span<const std::uint8_t> content, const SigningSettings& settings);
+
+// The signer of a detached signature over the first contentSize bytes of the stream, read once
+// from its start in pieces; nothing when the signature does not verify over them (it is no
+// signature, names no signer of its own, or the bytes differ from those that were signed).
+std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentSize,
+                                          std::span<const std::uint8_t> signature);
+
+// The certificate that signed a program (its Authenticode signature); nothing when it carries
+// none. The signature's validity is the system's to check when the program starts.
+std::optional<Certificate> programSigner(const std::string& path);
+
+// Whether two certificates certify the same public key.
+bool samePublicKey(const Certificate& a, const Certificate& b);
+
+} // namespace vantrim::signing

@@ -1,0 +1,184 @@
+// The signing interface over OpenSSL's libcrypto, for the Linux vtzpack.
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/pkcs12.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "formats/error.h"
+#include "signing/package_signing.h"
+#include "signing/password_file.h"
+#include "signing/pe_certificate.h"
+
+namespace vantrim::signing {
+namespace {
+
+template <auto Free>
+struct Deleter {
+    template <typename T>
+    void operator()(T* p) const { Free(p); }
+};
+using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo_free>>;
+using X509Ptr = std::unique_ptr<X509, Deleter<X509_free>>;
+using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
+using Pkcs12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12_free>>;
+using Pkcs7Ptr = std::unique_ptr<PKCS7, Deleter<PKCS7_free>>;
+void freeCertificates(STACK_OF(X509)* s) { sk_X509_pop_free(s, X509_free); }
+void freeStack(STACK_OF(X509)* s) { sk_X509_free(s); }   // the certificates belong to the message
+using CertStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<freeCertificates>>;
+using SignerStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<freeStack>>;
+
+// The password's bytes are wiped when it is no longer needed.
+struct Password {
+    std::string text;
+    ~Password() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
+Certificate certificateOf(X509* cert) {
+    Certificate out;
+    unsigned char* der = nullptr;
+    const int size = i2d_X509(cert, &der);
+    if (size <= 0) throw Error("cannot encode a certificate");
+    out.der.assign(der, der + size);
+    OPENSSL_free(der);
+    const X509_NAME* name = X509_get_subject_name(cert);
+    char common[256] = {};
+    if (X509_NAME_get_text_by_NID(const_cast<X509_NAME*>(name), NID_commonName, common, sizeof common) > 0) {
+        out.subject = common;
+    } else {
+        char* line = X509_NAME_oneline(name, nullptr, 0);
+        out.subject = line ? line : "";
+        OPENSSL_free(line);
+    }
+    return out;
+}
+
+X509Ptr x509Of(const Certificate& certificate) {
+    const unsigned char* p = certificate.der.data();
+    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(certificate.der.size())));
+}
+
+// A read-only BIO over the first bytes of a stream, so that the digest reads it in pieces.
+struct StreamSource {
+    Stream* stream;
+    std::int64_t left;
+};
+
+int readStream(BIO* bio, char* buffer, int size) {
+    auto* source = static_cast<StreamSource*>(BIO_get_data(bio));
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size, source->left));
+    if (want == 0) return 0;
+    const std::size_t got = source->stream->read(buffer, want);
+    source->left -= static_cast<std::int64_t>(got);
+    return static_cast<int>(got);
+}
+
+long controlStream(BIO* bio, int command, long, void*) {
+    auto* source = static_cast<StreamSource*>(BIO_get_data(bio));
+    if (command == BIO_CTRL_EOF) return source->left == 0;
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+BioPtr streamBio(StreamSource& source) {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "vantrim stream");
+        BIO_meth_set_read(m, readStream);
+        BIO_meth_set_ctrl(m, controlStream);
+        BIO_meth_set_create(m, [](BIO* b) { BIO_set_init(b, 1); return 1; });
+        return m;
+    }();
+    BioPtr bio(BIO_new(method));
+    if (!bio) throw Error("cannot read the package for its signature");
+    BIO_set_data(bio.get(), &source);
+    return bio;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> signDetached(std::span<const std::uint8_t> content, const SigningSettings& settings) {
+    std::ifstream file(settings.certificate, std::ios::binary);
+    if (!file) throw Error("cannot read the certificate " + settings.certificate + " (SIGN_CERT)");
+    const std::vector<unsigned char> pfx((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const Password password{readPasswordFile(settings.passwordFile)};
+
+    const unsigned char* p = pfx.data();
+    Pkcs12Ptr p12(d2i_PKCS12(nullptr, &p, static_cast<long>(pfx.size())));
+    EVP_PKEY* rawKey = nullptr;
+    X509* rawCert = nullptr;
+    STACK_OF(X509)* rawChain = nullptr;
+    const bool opened = p12 && PKCS12_parse(p12.get(), password.text.c_str(), &rawKey, &rawCert, &rawChain) == 1;
+    KeyPtr key(rawKey);
+    X509Ptr cert(rawCert);
+    CertStackPtr chain(rawChain);
+    ERR_clear_error();
+    if (!opened || !key || !cert)
+        throw Error("the certificate " + settings.certificate + " could not be opened with the password in " +
+                    settings.passwordFile + " (wrong password, or not a PKCS#12 file with a private key)");
+
+    BioPtr data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+    constexpr unsigned kFlags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_PARTIAL;
+    CmsPtr cms(CMS_sign(nullptr, nullptr, chain.get(), nullptr, kFlags));
+    const bool signedOk = cms && CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha256(), kFlags) &&
+                          CMS_final(cms.get(), data.get(), nullptr, kFlags) == 1;
+    unsigned char* der = nullptr;
+    const int size = signedOk ? i2d_CMS_ContentInfo(cms.get(), &der) : 0;
+    ERR_clear_error();
+    if (size <= 0) throw Error("the package could not be signed with the certificate " + settings.certificate);
+    std::vector<std::uint8_t> signature(der, der + size);
+    OPENSSL_free(der);
+    return signature;
+}
+
+std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentSize,
+                                          std::span<const std::uint8_t> signature) {
+    const unsigned char* p = signature.data();
+    CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(signature.size())));
+    if (!cms || p != signature.data() + signature.size() || !CMS_is_detached(cms.get()) ||
+        sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1) {
+        ERR_clear_error();
+        return std::nullopt;
+    }
+    content.seek(0);
+    StreamSource source{&content, contentSize};
+    BioPtr data = streamBio(source);
+    // Whom to trust is not the signature's to say: the caller compares the signer with the
+    // installer's own.
+    const bool verified = CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,
+                                     CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) == 1 && source.left == 0;
+    ERR_clear_error();
+    if (!verified) return std::nullopt;
+    SignerStackPtr signers(CMS_get0_signers(cms.get()));
+    if (!signers || sk_X509_num(signers.get()) != 1) return std::nullopt;
+    return certificateOf(sk_X509_value(signers.get(), 0));
+}
+
+std::optional<Certificate> programSigner(const std::string& path) {
+    const std::optional<std::vector<std::uint8_t>> pkcs7 = authenticodeSignature(path);
+    if (!pkcs7) return std::nullopt;
+    const unsigned char* p = pkcs7->data();
+    Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(pkcs7->size())));
+    std::optional<Certificate> signer;
+    if (p7 && PKCS7_type_is_signed(p7.get())) {
+        SignerStackPtr signers(PKCS7_get0_signers(p7.get(), nullptr, 0));
+        if (signers && sk_X509_num(signers.get()) == 1) signer = certificateOf(sk_X509_value(signers.get(), 0));
+    }
+    ERR_clear_error();
+    if (!signer) throw Error(path + " carries an Authenticode signature that names no signer's certificate");
+    return signer;
+}
+
+bool samePublicKey(const Certificate& a, const Certificate& b) {
+    const X509Ptr x = x509Of(a), y = x509Of(b);
+    ERR_clear_error();
+    return x && y && EVP_PKEY_eq(X509_get0_pubkey(x.get()), X509_get0_pubkey(y.get())) == 1;
+}
+
+} // namespace vantrim::signing

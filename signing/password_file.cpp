@@ -1,0 +1,18 @@
+#include "signing/password_file.h"
+
+#include <fstream>
+
+#include "formats/error.h"
+
+namespace vantrim::signing {
+
+std::string readPasswordFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || (!std::getline(in, line) && !in.eof()))
+        throw Error("cannot read the password file " + path + " (SIGN_PASSWORD_FILE)");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+} // namespace vantrim::signing

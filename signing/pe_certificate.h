@@ -1,0 +1,16 @@
+#pragma once
+// The Authenticode signature of a Windows program, as its file carries it: the PKCS#7
+// SignedData in the first entry of the certificate table that the optional header's security
+// directory names. Read for the systems whose crypto library does not read programs itself.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrim::signing {
+
+// Nothing when the program has no certificate table; a file that is no program, or whose
+// table runs past its end, raises the one error type.
+std::optional<std::vector<std::uint8_t>> authenticodeSignature(const std::string& path);
+
+} // namespace vantrim::signing
