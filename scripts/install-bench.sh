@@ -22,6 +22,8 @@
 # Goals: ours <= 0.75 x NSIS and <= 1.3 x the floor; the window <= 1.15 x ours and <= 0.8 x
 # NSIS; our peak working set <= the largest entry + 32 MiB.
 #   scripts/install-bench.sh [TOTAL_MB] [FILES] [RUNS] [TREES]     (TREES: "mixed text small")
+# PROGRAMS="ours window nsis floor" leaves out NSIS with its window, which takes some 6 minutes
+# on the small tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 total_mb=${1:-300} files=${2:-2000} runs=${3:-3} trees=${4:-mixed text small}
@@ -109,7 +111,7 @@ PY
   cp "$dist/app/SETUP.EXE" "$here/shipped/SETUP.EXE"
   ln -f "$here/SetupData.vtz" "$here/shipped/SetupData.vtz" 2>/dev/null || cp "$here/SetupData.vtz" "$here/shipped/"
   desktop=$(ls -d "$build"/wineprefix/drive_c/users/*/Desktop | grep -v /Public/ | head -1)
-  programs=(ours window nsis nsiswin floor)
+  read -r -a programs <<<"${PROGRAMS:-ours window nsis nsiswin floor}"
   for r in $(seq "$runs"); do
     # Each round starts with the next program, so that none always follows the same one.
     for i in "${!programs[@]}"; do
@@ -167,6 +169,9 @@ verdicts = []
 for tree in trees:
     for who in ("ours", "window", "nsis", "nsiswin", "floor"):
         seconds = values(tree, who, "seconds")
+        if not seconds:
+            print(f"{tree:6} {who:7}   not run")
+            continue
         if who == "window":
             answers = f"  (window answers in {med(values(tree, who, 'answer_median_ms')):.0f} ms median, " \
                       f"{max(values(tree, who, 'answer_worst_ms')):.0f} ms at worst)"
@@ -175,7 +180,7 @@ for tree in trees:
         procs = int(max(values(tree, who, "processes")))
         note = f"  ({procs} processes)" if procs > 1 else ""
         print(f"{tree:6} {who:7} {spread(seconds)}  {max(values(tree, who, 'peak_working_set_mib')):8.1f}{note}")
-    ours, window, nsis, nsiswin, floor = (med(values(tree, w, "seconds"))
+    ours, window, nsis, nsiswin, floor = (med(values(tree, w, "seconds") or [float("nan")])
                                           for w in ("ours", "window", "nsis", "nsiswin", "floor"))
     verdicts.append(f"{tree}: window / ours {window / ours:.2f} (goal <= 1.15), window / NSIS {window / nsis:.2f} "
                     f"(goal <= 0.8), window / NSIS with its window {window / nsiswin:.2f}")

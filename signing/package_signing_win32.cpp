@@ -4,11 +4,11 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "formats/error.h"
-#include "formats/file_stream.h"
-#include "formats/win32/system_error.h"
 #include "signing/crypto_api_win32.h"
 #include "signing/package_signing.h"
 
@@ -25,10 +25,6 @@ std::vector<std::uint8_t> messageParam(HCRYPTMSG message, DWORD param) {
     return bytes;
 }
 
-// Where the signature covers signed attributes rather than the content itself, the content's
-// hash is in the message-digest attribute, which must be the hash of the bytes given. The
-// signature's check covers the attributes; this covers the content (Wine's check, unlike
-
 Certificate certificateOf(PCCERT_CONTEXT cert) {
     Certificate out;
     out.der.assign(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
@@ -41,17 +37,11 @@ Certificate certificateOf(PCCERT_CONTEXT cert) {
     return out;
 }
 
-
 } // namespace crypto_api
 
 namespace {
 
 using namespace crypto_api;
-
-void closeHandle(HANDLE handle) { CloseHandle(handle); }
-void unmapView(const void* view) { UnmapViewOfFile(view); }
-using Mapping = UniqueResource<HANDLE, closeHandle>;
-using View = UniqueResource<const void*, unmapView>;
 
 CertContext contextOf(const Certificate& certificate) {
     return CertContext(CertCreateCertificateContext(kEncoding, certificate.der.data(),
@@ -72,80 +62,117 @@ CertContext signerOf(HCRYPTMSG message) {
                                                           reinterpret_cast<PCERT_INFO>(info.data())));
 }
 
-bool digestAttributeHolds(HCRYPTMSG message) {
-    // No signed attributes (Windows says so with an error, Wine with an empty answer): the
-    // signature covers the content's hash itself.
-    DWORD size = 0;
-    if (!CryptMsgGetParam(message, CMSG_SIGNER_AUTH_ATTR_PARAM, 0, nullptr, &size))
-        return GetLastError() == static_cast<DWORD>(CRYPT_E_ATTRIBUTES_MISSING);
-    if (size == 0) return true;
-    const std::vector<std::uint8_t> attributes = messageParam(message, CMSG_SIGNER_AUTH_ATTR_PARAM);
-    if (attributes.size() < sizeof(CRYPT_ATTRIBUTES)) return false;
-    const auto* list = reinterpret_cast<const CRYPT_ATTRIBUTES*>(attributes.data());
-    if (list->cAttr == 0) return true;
-    const std::vector<std::uint8_t> computed = messageParam(message, CMSG_COMPUTED_HASH_PARAM);
+void releaseProvider(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
+void destroyHash(HCRYPTHASH hash) { CryptDestroyHash(hash); }
+void destroyKey(HCRYPTKEY key) { CryptDestroyKey(key); }
+using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
+using Hash = UniqueResource<HCRYPTHASH, destroyHash>;
+using Key = UniqueResource<HCRYPTKEY, destroyKey>;
+
+constexpr std::size_t kPiece = 1 << 20;
+
+Hash newSha256(HCRYPTPROV provider) {
+    HCRYPTHASH hash = 0;
+    if (!CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) return {};
+    return Hash(hash);
+}
+
+// The SHA-256 of the first `size` bytes of the stream, read once from its start in pieces: the
+// package is never held whole, whatever its size.
+Hash hashOfContent(HCRYPTPROV provider, Stream& content, std::int64_t size) {
+    Hash hash = newSha256(provider);
+    if (!hash) return {};
+    std::vector<std::uint8_t> piece(kPiece);
+    content.seek(0);
+    for (std::int64_t left = size; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
+        content.readExact(piece.data(), n);
+        if (!CryptHashData(hash.get(), piece.data(), static_cast<DWORD>(n), 0)) return {};
+        left -= static_cast<std::int64_t>(n);
+    }
+    return hash;
+}
+
+std::vector<std::uint8_t> hashValue(HCRYPTHASH hash) {
+    std::vector<std::uint8_t> value(32);
+    DWORD size = static_cast<DWORD>(value.size());
+    if (!CryptGetHashParam(hash, HP_HASHVAL, value.data(), &size, 0)) return {};
+    value.resize(size);
+    return value;
+}
+
+// The value of the one message-digest attribute among the signed attributes; empty when there
+// is none or more than one.
+std::vector<std::uint8_t> messageDigestOf(const CRYPT_ATTRIBUTES& attributes) {
+    std::vector<std::uint8_t> found;
     int digests = 0;
-    bool holds = false;
-    for (DWORD i = 0; i < list->cAttr; ++i) {
-        const CRYPT_ATTRIBUTE& a = list->rgAttr[i];
+    for (DWORD i = 0; i < attributes.cAttr; ++i) {
+        const CRYPT_ATTRIBUTE& a = attributes.rgAttr[i];
         if (std::string_view(a.pszObjId) != szOID_RSA_messageDigest) continue;
-        ++digests;
-        if (a.cValue != 1) return false;
-        size = 0;
+        if (++digests > 1 || a.cValue != 1) return {};
+        DWORD size = 0;
         if (!CryptDecodeObject(kEncoding, X509_OCTET_STRING, a.rgValue[0].pbData, a.rgValue[0].cbData, 0, nullptr, &size))
-            return false;
+            return {};
         std::vector<std::uint8_t> decoded(size);
         if (!CryptDecodeObject(kEncoding, X509_OCTET_STRING, a.rgValue[0].pbData, a.rgValue[0].cbData, 0, decoded.data(),
                                &size))
-            return false;
+            return {};
         const auto* digest = reinterpret_cast<const CRYPT_DATA_BLOB*>(decoded.data());
-        holds = !computed.empty() &&
-                std::vector<std::uint8_t>(digest->pbData, digest->pbData + digest->cbData) == computed;
+        found.assign(digest->pbData, digest->pbData + digest->cbData);
     }
-    return digests == 1 && holds;
+    return found;
+}
+
+// The hash that the signer signed: the content's own, or, where the signature covers signed
+// attributes, theirs (in DER, as a set), once their message digest is the content's.
+Hash signedHash(HCRYPTPROV provider, Hash content, const CMSG_SIGNER_INFO& signer) {
+    if (signer.AuthAttrs.cAttr == 0) return content;
+    const std::vector<std::uint8_t> digest = messageDigestOf(signer.AuthAttrs);
+    if (digest.empty() || digest != hashValue(content.get())) return {};
+    DWORD size = 0;
+    if (!CryptEncodeObject(kEncoding, PKCS_ATTRIBUTES, &signer.AuthAttrs, nullptr, &size)) return {};
+    std::vector<std::uint8_t> encoded(size);
+    if (!CryptEncodeObject(kEncoding, PKCS_ATTRIBUTES, &signer.AuthAttrs, encoded.data(), &size)) return {};
+    Hash attributes = newSha256(provider);
+    if (!attributes || !CryptHashData(attributes.get(), encoded.data(), size, 0)) return {};
+    return attributes;
 }
 
 } // namespace
 
 std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentSize,
                                           std::span<const std::uint8_t> signature) {
+    // The message is decoded without its content; the content is hashed here, piece by piece,
+    // and the signature checked against that hash with the signer's public key, all by the
+    // system's CryptoAPI. (Giving the content to the message instead takes it in one update
+    // under Wine, which copies all of it: a package of 150 MB took 320 MB and 4 s to check.)
     const Message message(CryptMsgOpenToDecode(kEncoding, CMSG_DETACHED_FLAG, 0, 0, nullptr, nullptr));
     if (!message ||
         !CryptMsgUpdate(message.get(), signature.data(), static_cast<DWORD>(signature.size()), TRUE))
         return std::nullopt;
-    // The detached content goes to the message in one update, read from a view of the file: a
-    // package of hundreds of megabytes is read once, through the system's file cache, and never
-    // copied onto the heap. (Windows takes the content in several updates too; Wine refuses
-    // any but the final one, so one update serves both.)
-    content.seek(0);
-    std::span<const std::uint8_t> bytes = content.readable();
-    Mapping mapping;
-    View view;
-    std::vector<std::uint8_t> copy;
-    auto* file = dynamic_cast<FileStream*>(&content);
-    if (static_cast<std::int64_t>(bytes.size()) < contentSize && !file) {
-        // A stream in memory already (the package tool's own, just signed).
-        copy.resize(static_cast<std::size_t>(contentSize));
-        content.readExact(copy.data(), copy.size());
-        bytes = copy;
-    } else if (static_cast<std::int64_t>(bytes.size()) < contentSize) {
-        mapping = Mapping(CreateFileMappingA(reinterpret_cast<HANDLE>(file->nativeHandle()), nullptr, PAGE_READONLY, 0,
-                                             0, nullptr));
-        if (mapping) view = View(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(contentSize)));
-        if (!view) {
-            const DWORD error = GetLastError();
-            throw Error("Cannot read the package to check its signature. " + win32::systemErrorText(error), error);
-        }
-        bytes = {static_cast<const std::uint8_t*>(view.get()), static_cast<std::size_t>(contentSize)};
-    }
-    if (contentSize > 0xFFFFFFFF ||
-        !CryptMsgUpdate(message.get(), bytes.data(), static_cast<DWORD>(contentSize), TRUE))
+    const CertContext signerCertificate = signerOf(message.get());
+    const std::vector<std::uint8_t> info = messageParam(message.get(), CMSG_SIGNER_INFO_PARAM);
+    if (!signerCertificate || info.size() < sizeof(CMSG_SIGNER_INFO)) return std::nullopt;
+    const auto& signer = *reinterpret_cast<const CMSG_SIGNER_INFO*>(info.data());
+    if (!signer.HashAlgorithm.pszObjId || std::string_view(signer.HashAlgorithm.pszObjId) != szOID_NIST_sha256)
         return std::nullopt;
-    const CertContext signer = signerOf(message.get());
-    if (!signer || !CryptMsgControl(message.get(), 0, CMSG_CTRL_VERIFY_SIGNATURE, signer.get()->pCertInfo) ||
-        !digestAttributeHolds(message.get()))
+
+    HCRYPTPROV rawProvider = 0;
+    if (!CryptAcquireContextA(&rawProvider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return std::nullopt;
+    const Provider provider(rawProvider);
+    const Hash hash = signedHash(provider.get(), hashOfContent(provider.get(), content, contentSize), signer);
+    HCRYPTKEY rawKey = 0;
+    if (!hash || !CryptImportPublicKeyInfo(provider.get(), kEncoding,
+                                           &signerCertificate.get()->pCertInfo->SubjectPublicKeyInfo, &rawKey))
         return std::nullopt;
-    return certificateOf(signer.get());
+    const Key key(rawKey);
+    // CryptoAPI takes the signature's bytes least significant first; CMS gives them the other way.
+    std::vector<std::uint8_t> reversed(signer.EncryptedHash.pbData, signer.EncryptedHash.pbData + signer.EncryptedHash.cbData);
+    std::reverse(reversed.begin(), reversed.end());
+    if (reversed.empty() ||
+        !CryptVerifySignatureA(hash.get(), reversed.data(), static_cast<DWORD>(reversed.size()), key.get(), nullptr, 0))
+        return std::nullopt;
+    return certificateOf(signerCertificate.get());
 }
 
 std::optional<Certificate> programSigner(const std::string& path) {
