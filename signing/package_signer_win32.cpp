@@ -29,21 +29,21 @@ using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
 struct SigningKey {
     Provider owned;
     HCRYPTPROV_OR_NCRYPT_KEY_HANDLE handle = 0;
-    DWORD spec = 0;
+    DWORD keySpec = 0;
     BOOL freeHandle = FALSE;
     ~SigningKey() {
-        if (freeHandle && spec == CERT_NCRYPT_KEY_SPEC) NCryptFreeObject(handle);
+        if (freeHandle && keySpec == CERT_NCRYPT_KEY_SPEC) NCryptFreeObject(handle);
     }
 };
 
 void signingKey(PCCERT_CONTEXT signer, SigningKey& out) {
     HCRYPTPROV_OR_NCRYPT_KEY_HANDLE imported = 0;
-    DWORD spec = 0;
+    DWORD keySpec = 0;
     BOOL release = FALSE;
-    if (!CryptAcquireCertificatePrivateKey(signer, 0, nullptr, &imported, &spec, &release)) return;
-    if (spec == CERT_NCRYPT_KEY_SPEC) {
+    if (!CryptAcquireCertificatePrivateKey(signer, 0, nullptr, &imported, &keySpec, &release)) return;
+    if (keySpec == CERT_NCRYPT_KEY_SPEC) {
         out.handle = imported;
-        out.spec = spec;
+        out.keySpec = keySpec;
         out.freeHandle = release;
         return;
     }
@@ -51,7 +51,7 @@ void signingKey(PCCERT_CONTEXT signer, SigningKey& out) {
     // The key's kind as the certificate names it, or else either kind that the provider holds;
     // only the key whose public half is the certificate's (a key container can hold a key of
     // each kind, one of them left from another import).
-    for (const DWORD kind : {spec, DWORD{AT_KEYEXCHANGE}, DWORD{AT_SIGNATURE}}) {
+    for (const DWORD kind : {keySpec, DWORD{AT_KEYEXCHANGE}, DWORD{AT_SIGNATURE}}) {
         HCRYPTKEY key = 0;
         if (!CryptGetUserKey(imported, kind, &key)) continue;
         const ScopeExit destroyKey([&] { CryptDestroyKey(key); });
@@ -76,7 +76,7 @@ void signingKey(PCCERT_CONTEXT signer, SigningKey& out) {
             continue;
         out.owned = std::move(candidate);
         out.handle = aes;
-        out.spec = kind;
+        out.keySpec = kind;
         return;
     }
 }
@@ -139,7 +139,7 @@ std::vector<std::uint8_t> signDetached(std::span<const std::uint8_t> content, co
     signerInfo.cbSize = sizeof signerInfo;
     signerInfo.pCertInfo = signer.get()->pCertInfo;
     signerInfo.hCryptProv = key.handle;
-    signerInfo.dwKeySpec = key.spec;
+    signerInfo.dwKeySpec = key.keySpec;
     signerInfo.HashAlgorithm.pszObjId = const_cast<char*>(szOID_NIST_sha256);
     CERT_BLOB included{signer.get()->cbCertEncoded, signer.get()->pbCertEncoded};
     CMSG_SIGNED_ENCODE_INFO info{};
