@@ -66,26 +66,7 @@ for tree in $trees; do
     printf 'ship = Bench\nfolder = C:\\Bench\nprogram = %s\nshortcut = Bench\npacing = 0\nsource = product\n' \
       "$program" >"$here/bench.manifest"
     "$vtzpack" build "$here/bench.manifest" -o "$here/SetupData.vtz" >/dev/null
-    python3 - "$here" "$program" <<'PY'
-import os, sys
-here, program = sys.argv[1], sys.argv[2]
-product = os.path.join(here, "product")
-lines = ["Target amd64-unicode", 'Name "Bench"', 'OutFile "BenchNsis.exe"', "SetCompressor zlib", 'InstallDir "C:\\BenchNsis"',
-         "RequestExecutionLevel user", "SilentInstall silent", "Section"]
-for folder, subfolders, names in sorted(os.walk(product)):
-    subfolders.sort()
-    relative = os.path.relpath(folder, product)
-    lines.append('  SetOutPath "$INSTDIR' + ("" if relative == "." else "\\" + relative.replace("/", "\\")) + '"')
-    lines += [f'  File "{os.path.join(folder, name)}"' for name in sorted(names)]
-lines += [f'  CreateShortCut "C:\\BenchDesktop\\BenchNsis.lnk" "$INSTDIR\\{program}"', "SectionEnd"]
-open(os.path.join(here, "bench.nsi"), "w").write("\n".join(lines) + "\n")
-# The same installer with its window: only the install-files page, its details list shown, and
-# the window closing itself when the files are in.
-shown = [l for l in lines if l != "SilentInstall silent"]
-shown = [l.replace('OutFile "BenchNsis.exe"', 'OutFile "BenchNsisWindow.exe"') for l in shown]
-shown[shown.index("Section"):shown.index("Section")] = ["ShowInstDetails show", "AutoCloseWindow true", "Page instfiles"]
-open(os.path.join(here, "bench-window.nsi"), "w").write("\n".join(shown) + "\n")
-PY
+    python3 "$root/scripts/make-bench-nsi.py" "$here" "$program" --window
     (cd "$here" && makensis -V1 bench.nsi >/dev/null && makensis -V1 bench-window.nsi >/dev/null)
     mkdir -p "$here/shipped"
     echo "$tree_mb $tree_files 2" >"$here/made-with"

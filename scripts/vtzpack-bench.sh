@@ -122,20 +122,7 @@ for tree in $trees; do
     # shellcheck disable=SC2086
     python3 "$root/scripts/make-bench-tree.py" "$here/product" $size
     manifest "$here" "$program"
-    python3 - "$here" "$program" <<'PY'
-import os, sys
-here, program = sys.argv[1], sys.argv[2]
-product = os.path.join(here, "product")
-lines = ["Target amd64-unicode", 'Name "Bench"', 'OutFile "BenchNsis.exe"', "SetCompressor zlib", 'InstallDir "C:\\BenchNsis"',
-         "RequestExecutionLevel user", "SilentInstall silent", "Section"]
-for folder, subfolders, names in sorted(os.walk(product)):
-    subfolders.sort()
-    relative = os.path.relpath(folder, product)
-    lines.append('  SetOutPath "$INSTDIR' + ("" if relative == "." else "\\" + relative.replace("/", "\\")) + '"')
-    lines += [f'  File "{os.path.join(folder, name)}"' for name in sorted(names)]
-lines += [f'  CreateShortCut "C:\\BenchDesktop\\BenchNsis.lnk" "$INSTDIR\\{program}"', "SectionEnd"]
-open(os.path.join(here, "bench.nsi"), "w").write("\n".join(lines) + "\n")
-PY
+    python3 "$root/scripts/make-bench-nsi.py" "$here" "$program"
     echo "$size" >"$here/made-with"
   fi
   whos="default nsis"
