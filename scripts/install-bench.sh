@@ -14,7 +14,10 @@
 #   nsiswin the same installer showing its window (the install-files page with its details
 #           list shown, closing itself when done), timed from its start to its end;
 #   floor   install_floor: the same cabinet streamed through zlib with a 64 KB buffer and the
-#           files written with their stamps, nothing else.
+#           files written with their stamps, nothing else;
+#   signed  (only when named in PROGRAMS) the window again, SETUP.EXE and the package both
+#           signed with a throwaway certificate made here, so that SETUP.EXE checks the
+#           package's signature before it installs: the check's cost is signed - window.
 # Each but window is started by measure_run, which times it from its start to its end and reads
 # the peak working set of its process (and of any process it starts); RUNS rounds, the order of
 # the programs rotated from round to round; the figures are min / median / max. All install
@@ -23,7 +26,7 @@
 # NSIS; our peak working set <= the largest entry + 32 MiB.
 #   scripts/install-bench.sh [TOTAL_MB] [FILES] [RUNS] [TREES]     (TREES: "mixed text small")
 # PROGRAMS="ours window nsis floor" leaves out NSIS with its window, which takes some 6 minutes
-# on the small tree.
+# on the small tree; PROGRAMS="window signed" measures the signature's check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 total_mb=${1:-300} files=${2:-2000} runs=${3:-3} trees=${4:-mixed text small}
@@ -46,6 +49,18 @@ dist="$root/build/dist-windows"
 [ -f "$dist/CMakeCache.txt" ] || cmake --preset dist-windows >/dev/null
 cmake --build "$dist" -j "$jobs" --target setup >/dev/null
 cmake --build "$root/build/native" -j "$jobs" --target vtzpack >/dev/null
+
+read -r -a programs <<<"${PROGRAMS:-ours window nsis nsiswin floor}"
+signing="$work/signing"
+if [[ " ${programs[*]} " == *" signed "* ]]; then
+  "$root/scripts/install-deps.sh" osslsigncode
+  rm -rf "$signing" && mkdir -p "$signing"
+  echo "throwaway password" >"$signing/password.txt"
+  (cd "$signing" &&
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout bench.key -days 2 -subj /CN=Bench\ Vendor \
+      -addext extendedKeyUsage=codeSigning -out bench.pem 2>/dev/null &&
+    openssl pkcs12 -export -inkey bench.key -in bench.pem -out bench.pfx -passout file:password.txt)
+fi
 
 echo "start: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
 mkdir -p "$work"
@@ -91,8 +106,15 @@ PY
   # SETUP.EXE beside the package, as a vendor ships them; its shortcut goes to the desktop.
   cp "$dist/app/SETUP.EXE" "$here/shipped/SETUP.EXE"
   ln -f "$here/SetupData.vtz" "$here/shipped/SetupData.vtz" 2>/dev/null || cp "$here/SetupData.vtz" "$here/shipped/"
+  if [ -d "$signing" ]; then
+    mkdir -p "$here/shipped-signed"
+    osslsigncode sign -pkcs12 "$signing/bench.pfx" -readpass "$signing/password.txt" -h sha256 -n Bench \
+      -in "$dist/app/SETUP.EXE" -out "$here/shipped-signed/SETUP.EXE.part" >/dev/null
+    mv "$here/shipped-signed/SETUP.EXE.part" "$here/shipped-signed/SETUP.EXE"
+    "$vtzpack" build "$here/bench.manifest" -o "$here/shipped-signed/SetupData.vtz" --quiet \
+      --sign-cert "$signing/bench.pfx" --sign-password-file "$signing/password.txt" >/dev/null
+  fi
   desktop=$(ls -d "$build"/wineprefix/drive_c/users/*/Desktop | grep -v /Public/ | head -1)
-  read -r -a programs <<<"${PROGRAMS:-ours window nsis nsiswin floor}"
   for r in $(seq "$runs"); do
     # Each round starts with the next program, so that none always follows the same one.
     for i in "${!programs[@]}"; do
@@ -102,20 +124,22 @@ PY
       rm -f "$drive_c/BenchDesktop"/*.lnk "$desktop/Bench.lnk"
       case $who in
         ours) cmd=("$build/bench/windows/install_bench.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-ours' 'C:\BenchDesktop') ;;
-        window) cmd=() ;;
+        window | signed) cmd=() ;;
         nsis) cmd=("$(winpath "$here/BenchNsis.exe")" /S '/D=C:\Bench-nsis') ;;
         nsiswin) cmd=("$(winpath "$here/BenchNsisWindow.exe")" '/D=C:\Bench-nsiswin') ;;
         floor) cmd=("$build/bench/windows/install_floor.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-floor') ;;
       esac
       if [ "$who" = window ]; then
         "$run" "$build/e2e/setup_click_bench.exe" "$(winpath "$here/shipped")" 'C:\Bench-window' >"$work/last.txt"
+      elif [ "$who" = signed ]; then
+        "$run" "$build/e2e/setup_click_bench.exe" "$(winpath "$here/shipped-signed")" 'C:\Bench-signed' >"$work/last.txt"
       else
         "$run" "$measure" "${cmd[@]}" >"$work/last.txt"
       fi
       echo "$tree $who $(grep '^seconds=' "$work/last.txt")" | tee -a "$results"
       case $who in
         ours) [ -f "$drive_c/BenchDesktop/Bench.lnk" ] || { echo "our install made no shortcut"; exit 1; } ;;
-        window) [ -f "$desktop/Bench.lnk" ] || { echo "SETUP.EXE made no shortcut"; exit 1; } ;;
+        window | signed) [ -f "$desktop/Bench.lnk" ] || { echo "SETUP.EXE made no shortcut"; exit 1; } ;;
         nsis*) [ -f "$drive_c/BenchDesktop/BenchNsis.lnk" ] || { echo "the NSIS installer made no shortcut"; exit 1; } ;;
       esac
       # Every file as in the tree, on the first run; ours with the same stamps as the floor's.
@@ -143,17 +167,17 @@ def values(tree, who, key):
 def spread(v):
     return f"{min(v):5.2f} {statistics.median(v):5.2f} {max(v):5.2f}"
 med = statistics.median
-runs = len(values(trees[0], "ours", "seconds"))
+runs = max(len(values(trees[0], w, "seconds")) for w in ("ours", "window", "signed", "nsis", "nsiswin", "floor"))
 print(f"\nseconds from start to end of each program (min median max of {runs} runs), peak working set (largest)")
 print(f"{'tree':6} {'':7} {'min':>5} {'med':>5} {'max':>5}  {'peak MiB':>8}")
 verdicts = []
 for tree in trees:
-    for who in ("ours", "window", "nsis", "nsiswin", "floor"):
+    for who in ("ours", "window", "signed", "nsis", "nsiswin", "floor"):
         seconds = values(tree, who, "seconds")
         if not seconds:
             print(f"{tree:6} {who:7}   not run")
             continue
-        if who == "window":
+        if who in ("window", "signed"):
             answers = f"  (window answers in {med(values(tree, who, 'answer_median_ms')):.0f} ms median, " \
                       f"{max(values(tree, who, 'answer_worst_ms')):.0f} ms at worst)"
             print(f"{tree:6} {who:7} {spread(seconds)}  {'':>8}{answers}")
@@ -161,10 +185,16 @@ for tree in trees:
         procs = int(max(values(tree, who, "processes")))
         note = f"  ({procs} processes)" if procs > 1 else ""
         print(f"{tree:6} {who:7} {spread(seconds)}  {max(values(tree, who, 'peak_working_set_mib')):8.1f}{note}")
-    ours, window, nsis, nsiswin, floor = (med(values(tree, w, "seconds") or [float("nan")])
-                                          for w in ("ours", "window", "nsis", "nsiswin", "floor"))
-    verdicts.append(f"{tree}: window / ours {window / ours:.2f} (goal <= 1.15), window / NSIS {window / nsis:.2f} "
-                    f"(goal <= 0.8), window / NSIS with its window {window / nsiswin:.2f}")
+    ours, window, signed, nsis, nsiswin, floor = (med(values(tree, w, "seconds") or [float("nan")])
+                                                  for w in ("ours", "window", "signed", "nsis", "nsiswin", "floor"))
+    if values(tree, "signed", "seconds"):
+        verdicts.append(f"{tree}: the signature's check (signed - window) {signed - window:.2f} s, "
+                        f"signed / window {signed / window:.2f}")
+    if values(tree, "ours", "seconds"):
+        verdicts.append(f"{tree}: window / ours {window / ours:.2f} (goal <= 1.15), window / NSIS {window / nsis:.2f} "
+                        f"(goal <= 0.8), window / NSIS with its window {window / nsiswin:.2f}")
+    if not values(tree, "ours", "seconds"):
+        continue
     peak = max(values(tree, "ours", "peak_working_set_mib"))
     limit = int(open(os.path.join(work, tree, "largest")).read()) / 1048576 + 32
     verdicts.append(f"{tree}: ours / NSIS {ours / nsis:.2f} (goal <= 0.75), ours / floor {ours / floor:.2f} "

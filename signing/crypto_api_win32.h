@@ -23,7 +23,7 @@ using CertContext = UniqueResource<PCCERT_CONTEXT, freeCertificate>;
 
 // The parameter's bytes; empty when the message has none.
 std::vector<std::uint8_t> messageParam(HCRYPTMSG message, DWORD param);
-// The certificate's bytes and its name in UTF-8.
+// The certificate's bytes and its name in the system's code page.
 Certificate certificateOf(PCCERT_CONTEXT cert);
 
 } // namespace vantrim::signing::crypto_api

@@ -26,10 +26,11 @@ struct SigningSettings {
     std::string passwordFile;
 };
 
-// A detached CMS SignedData in DER over the bytes, SHA-256, the signer's certificate included.
-// A certificate that cannot be opened (unreadable, not PKCS#12, a wrong password) raises the
-// one error type with a text that names the setting to look at, never the password.
-std::vector<std::uint8_t> signDetached(std::span<const std::uint8_t> content, const SigningSettings& settings);
+// A detached CMS SignedData in DER over the first contentSize bytes of the stream, read once
+// from its start in pieces, SHA-256, the signer's certificate included. A certificate that
+// cannot be opened (unreadable, not PKCS#12, a wrong password) raises the one error type with
+// a text that names the setting to look at, never the password.
+std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings);
 
 // The signer of a detached signature over the first contentSize bytes of the stream, read once
 // from its start in pieces; nothing when the signature does not verify over them (it is no

@@ -103,7 +103,7 @@ BioPtr streamBio(StreamSource& source) {
 
 } // namespace
 
-std::vector<std::uint8_t> signDetached(std::span<const std::uint8_t> content, const SigningSettings& settings) {
+std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
     std::ifstream file(settings.certificate, std::ios::binary);
     if (!file) throw Error("cannot read the certificate " + settings.certificate + " (SIGN_CERT)");
     const std::vector<unsigned char> pfx((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -123,11 +123,13 @@ std::vector<std::uint8_t> signDetached(std::span<const std::uint8_t> content, co
         throw Error("the certificate " + settings.certificate + " could not be opened with the password in " +
                     settings.passwordFile + " (wrong password, or not a PKCS#12 file with a private key)");
 
-    BioPtr data(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+    content.seek(0);
+    StreamSource source{&content, contentSize};
+    BioPtr data = streamBio(source);
     constexpr unsigned kFlags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_PARTIAL;
     CmsPtr cms(CMS_sign(nullptr, nullptr, chain.get(), nullptr, kFlags));
     const bool signedOk = cms && CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha256(), kFlags) &&
-                          CMS_final(cms.get(), data.get(), nullptr, kFlags) == 1;
+                          CMS_final(cms.get(), data.get(), nullptr, kFlags) == 1 && source.left == 0;
     unsigned char* der = nullptr;
     const int size = signedOk ? i2d_CMS_ContentInfo(cms.get(), &der) : 0;
     ERR_clear_error();

@@ -11,6 +11,7 @@
 #include "formats/error.h"
 #include "signing/crypto_api_win32.h"
 #include "signing/package_signing.h"
+#include "signing/pe_certificate.h"
 
 namespace vantrim::signing {
 
@@ -28,12 +29,13 @@ std::vector<std::uint8_t> messageParam(HCRYPTMSG message, DWORD param) {
 Certificate certificateOf(PCCERT_CONTEXT cert) {
     Certificate out;
     out.der.assign(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
-    // In UTF-8, as OpenSSL gives it, whatever the system's code page.
+    // In the system's code page, as every other text of the program's windows, notices and
+    // log: a name in UTF-8 would show its letters beyond ASCII as pairs of wrong ones.
     wchar_t name[256] = {};
     CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
-    char utf8[768] = {};
-    WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8, nullptr, nullptr);
-    out.subject = utf8;
+    char text[768] = {};
+    WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, nullptr, nullptr);
+    out.subject = text;
     return out;
 }
 
@@ -176,18 +178,15 @@ std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentS
 }
 
 std::optional<Certificate> programSigner(const std::string& path) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    HCERTSTORE rawStore = nullptr;
-    HCRYPTMSG rawMessage = nullptr;
-    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, wide.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &rawStore, &rawMessage,
-                          nullptr))
-        return std::nullopt;   // no embedded signature
-    const Store store(rawStore);
-    const Message message(rawMessage);
-    const CertContext signer = signerOf(message.get());
+    // The program's own certificate table says whether it is signed: a signature that is there
+    // but cannot be read is an error, never taken for none, or a damaged signature would let
+    // a signed installer take any package.
+    const std::optional<std::vector<std::uint8_t>> pkcs7 = authenticodeSignature(path);
+    if (!pkcs7) return std::nullopt;
+    const Message message(CryptMsgOpenToDecode(kEncoding, 0, 0, 0, nullptr, nullptr));
+    CertContext signer;
+    if (message && CryptMsgUpdate(message.get(), pkcs7->data(), static_cast<DWORD>(pkcs7->size()), TRUE))
+        signer = signerOf(message.get());
     if (!signer) throw Error(path + " carries an Authenticode signature that names no signer's certificate");
     return certificateOf(signer.get());
 }

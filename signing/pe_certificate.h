@@ -1,7 +1,8 @@
 #pragma once
 // The Authenticode signature of a Windows program, as its file carries it: the PKCS#7
 // SignedData in the first entry of the certificate table that the optional header's security
-// directory names. Read for the systems whose crypto library does not read programs itself.
+// directory names. Read here on every system, so that a program whose signature cannot be read
+// is told from one that carries none.
 #include <cstdint>
 #include <optional>
 #include <string>

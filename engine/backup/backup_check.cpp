@@ -1,5 +1,6 @@
 #include "engine/backup/backup_check.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ namespace vantrim {
 namespace {
 
 constexpr const char* kCannotRestore = "The backup archive cannot be restored: ";
+constexpr std::chrono::milliseconds kWaitingCall{20};
 // Besides the colon (a drive or a stream, refused as unsafe), what Windows refuses in a name.
 // The backup writes names with backslashes only, so a "/" is refused as well: the restore
 // would make its folders by the backslashes alone.
@@ -174,8 +176,9 @@ private:
         Pending oldest = std::move(pending_.front());
         pending_.pop_front();
         held_ -= oldest.size;
+        // The wait ends as the worker does, and lets the caller's window run every so often.
         if (progress_.waiting)
-            while (!work_.frontReady()) progress_.waiting();
+            while (!work_.waitFrontReady(kWaitingCall)) progress_.waiting();
         if (const std::optional<std::string> error = work_.take()) throw Error(oldest.where + ": " + *error);
         buffers_.giveBack(std::move(oldest.data));
     }

@@ -22,11 +22,11 @@ namespace vantrim {
 // left running when the check returns or raises.
 //
 // The check runs on the calling thread, which a window may need: `progress`, when given, hears
-// of every record read (the archive's position and size) and is called again and again while
+// of every record read (the archive's position and size) and is called every 20 ms while
 // that thread waits for a worker, so that it can let window messages run meanwhile.
 struct CheckProgress {
     std::function<void(std::int64_t position, std::int64_t size)> read;
-    std::function<void()> waiting;   // returns soon; the wait goes on until the worker is done
+    std::function<void()> waiting;   // returns at once; the wait goes on until the worker is done
 };
 void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits = {},
                         const CheckProgress& progress = {});

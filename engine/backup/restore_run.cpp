@@ -40,7 +40,6 @@ constexpr const char* kDateNotSetMiddle = " was not set: ";
 constexpr const char* kNoValidDate = "the backup holds no valid date for it";
 constexpr std::int64_t kCheckSteps = 100;
 // How long the check waits for a worker before it lets window messages run again.
-constexpr std::chrono::milliseconds kCheckWait{10};
 
 // Records of one folder follow each other, so the folder of the previous record is known to
 // be there and is not looked up again.
@@ -134,11 +133,7 @@ CheckProgress checkProgress(Host& host) {
                     host.setProgressPosition(step);
                     host.pumpMessages();
                 },
-            .waiting =
-                [&host] {
-                    host.waitForMessages(kCheckWait);
-                    host.pumpMessages();
-                }};
+            .waiting = [&host] { host.pumpMessages(); }};
 }
 
 // True when the run went through to the end.

@@ -39,12 +39,11 @@ protected:
         MemoryStream bytes;
         writePackage(bytes, package);
         if (signer != Signer::None) {
-            const std::string content = bytes.text();
             const signing::SigningSettings settings{fixture(signer == Signer::Vendor ? "vendor.pfx" : "other.pfx"),
                                                     fixture("password.txt")};
-            appendSignature(bytes, signing::signDetached(
-                                       std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
-                                       settings));
+            const std::vector<std::uint8_t> signature = signing::signDetached(bytes, bytes.size(), settings);
+            bytes.seek(bytes.size());
+            appendSignature(bytes, signature);
         }
         std::string text = bytes.text();
         if (changedAt) text[static_cast<std::size_t>(*changedAt < 0 ? text.size() + *changedAt : *changedAt)] ^= 0x01;

@@ -45,8 +45,9 @@ std::vector<std::uint8_t> unsignedPackage() {
 
 std::vector<std::uint8_t> signedPackage(const std::vector<std::uint8_t>& bytes, const std::string& pfx) {
     MemoryStream out{std::span<const std::uint8_t>(bytes)};
+    const std::vector<std::uint8_t> signature = signDetached(out, out.size(), settings(pfx));
     out.seek(out.size());
-    appendSignature(out, signDetached(bytes, settings(pfx)));
+    appendSignature(out, signature);
     const std::string text = out.text();
     return {text.begin(), text.end()};
 }
@@ -84,6 +85,43 @@ TEST(PackageSigning, ProgramSignerIsTheCertificateThatSignedIt) {
     EXPECT_TRUE(samePublicKey(*vendor, *vendor));
 }
 
+TEST(PackageSigning, ProgramWithASignatureThatCannotBeReadIsNoUnsignedProgram) {
+    // Taken for unsigned, it would let a signed installer whose signature was damaged take any
+    // package.
+    EXPECT_EQ(errorOf([] { programSigner(fixture("installer-damaged.exe")); }),
+              fixture("installer-damaged.exe") + " carries an Authenticode signature that names no signer's certificate");
+}
+
+// The content is read in pieces of 1 MiB: a signature over a part of a stream of several pieces
+// is over exactly that part.
+TEST(PackageSigning, SignatureOverTheStreamsFirstBytesInPieces) {
+    std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 4099);
+    MemoryStream stream(bytes);
+    const std::int64_t signedSize = 2 * 1024 * 1024 + 1;
+    const auto signature = signDetached(stream, signedSize, settings("vendor.pfx"));
+    const auto signer = verifiedSigner(stream, signedSize, signature);
+    ASSERT_TRUE(signer);
+    EXPECT_EQ(signer->subject, "Throwaway Vendor");
+    EXPECT_FALSE(verifiedSigner(stream, stream.size(), signature));
+    bytes[signedSize - 1] ^= 1;
+    MemoryStream changed(bytes);
+    EXPECT_FALSE(verifiedSigner(changed, signedSize, signature));
+}
+
+// A signer's name as the program shows it: UTF-8 on Linux; on Windows the system's code page,
+// in which SETUP.EXE's notices and log are written (Windows-1252 under the tests' Wine).
+TEST(PackageSigning, SignerNamedBeyondAsciiInTheProgramsOwnCharacters) {
+    MemoryStream content(std::string(1000, 'c'));
+    const auto signer = verifiedSigner(content, content.size(), signDetached(content, content.size(), settings("nordic.pfx")));
+    ASSERT_TRUE(signer);
+#ifdef _WIN32
+    EXPECT_EQ(signer->subject, "Rederi \xC6r\xF8");
+#else
+    EXPECT_EQ(signer->subject, "Rederi \xC3\x86r\xC3\xB8");
+#endif
+}
+
 TEST(PackageSigning, SigningFailuresNameTheSettingNeverThePassword) {
     std::ofstream(fixture("wrong-password.txt")) << "not the password\n";
     std::ofstream(fixture("not-a-certificate.pfx")) << "-----BEGIN NOTHING-----\n";
@@ -106,7 +144,8 @@ TEST(PackageSigning, SigningFailuresNameTheSettingNeverThePassword) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf([&] { signDetached(content, c.settings); }), c.error);
+        MemoryStream stream(content);
+        EXPECT_EQ(errorOf([&] { signDetached(stream, stream.size(), c.settings); }), c.error);
     }
 }
 

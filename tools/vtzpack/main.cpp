@@ -74,19 +74,15 @@ int flushedOutput() {
 // A progress line only where a person watches, and never beside JSON.
 bool showProgress(bool quiet, bool json = false) { return !quiet && !json && ProgressMeter::standardErrorIsTerminal(); }
 
-// Signs the package written at `path`: the signature over all its bytes goes after them, and
-// is checked as an installer checks it, before the package takes its place. Returns the
-// signer's name. (The signing library takes the bytes whole: a signed build holds the package
-// in memory once.)
+// Signs the package written at `path`: the signature over all its bytes, read in pieces, goes
+// after them, and is checked as an installer checks it, before the package takes its place.
+// Returns the signer's name.
 std::string signPackageFile(const std::string& path, const signing::SigningSettings& settings) {
-    std::vector<std::uint8_t> content;
+    std::vector<std::uint8_t> signature;
     {
         FileStream in(path, OpenMode::Read);
-        content.resize(static_cast<std::size_t>(in.size()));
-        in.readExact(content.data(), content.size());
+        signature = signing::signDetached(in, in.size(), settings);
     }
-    const std::vector<std::uint8_t> signature = signing::signDetached(content, settings);
-    content = {};
     {
         FileStream out(path, OpenMode::Update);
         out.seek(out.size());
