@@ -2,12 +2,13 @@
 // What the main window owns and the engine is handed: the install log, the install folder and
 // the install-running flag.
 #include <string>
-#include <vector>
+
+#include "engine/install_log.h"
 
 namespace vantrim {
 
 struct InstallState {
-    std::vector<std::string> log;
+    InstallLog log;
     std::string installFolder;
     // The package's default install folder after macro expansion, as the window showed it: its
     // last part names the folder of the product's own that a drive or system folder is offered.

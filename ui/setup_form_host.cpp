@@ -58,7 +58,7 @@ OverwriteAnswer SetupForm::askOverwrite(const std::string& path, std::uint32_t s
 
 void SetupForm::showLog() {
     showPendingProgress();
-    showLogForm(state_.log);
+    showLogForm(state_.log.lines());
 }
 
 void SetupForm::setProgress(Progress progress) {

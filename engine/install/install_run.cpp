@@ -292,8 +292,9 @@ bool runReportingErrors(InstallState& state, Host& host, Step step) {
     }
     if (!failure) return true;
     host.notice(kErrorPrefix + failure->message());
-    logStep(state, host,
-            " " + (kErrorPrefix + failureText(failure->message(), failure->systemCode(), FailedStep::Install)));
+    std::string line = std::string(" ") + kErrorPrefix;
+    line += failureText(failure->message(), failure->systemCode(), FailedStep::Install);
+    logStep(state, host, line);
     return false;
 }
 

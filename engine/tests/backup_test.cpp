@@ -98,7 +98,7 @@ TEST_F(BackupTest, EveryFileOfTheTreeIsKeptRecordByRecord) {
                                         [&](const BackupRecord& r) { return r.name == d + "empty.bin"; });
         EXPECT_EQ(empty->compressedSize, 0u);
 
-        Lines log = state.log;
+        Lines log = state.log.lines();
         std::sort(log.begin(), log.end());
         EXPECT_EQ(log, (Lines{" Compressed " + d + "a1023.txt  (0 KB -> 0 KB)",
                               " Compressed " + d + "hidden.txt  (0 KB -> 0 KB)",

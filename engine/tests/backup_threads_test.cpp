@@ -101,7 +101,7 @@ TEST_F(BackupThreadsTest, TheArchiveLinesAndWindowAreTheSameWhateverTheWorkers) 
         const std::string archive = archiveBytes();
         if (firstArchive.empty()) {
             firstArchive = archive;
-            firstLog = state.log;
+            firstLog = state.log.lines();
             firstEvents = host.events;
             // What the archive holds: every file, in the order of the walk.
             std::vector<std::string> order;
@@ -116,10 +116,10 @@ TEST_F(BackupThreadsTest, TheArchiveLinesAndWindowAreTheSameWhateverTheWorkers) 
             Lines lines;
             for (const BackupRecord& r : read.records)
                 if (!r.data.empty()) lines.push_back(compressedLine(r));
-            EXPECT_EQ(state.log, lines);
+            EXPECT_EQ(state.log.lines(), lines);
         } else {
             EXPECT_TRUE(archive == firstArchive) << "the archives differ";
-            EXPECT_EQ(state.log, firstLog);
+            EXPECT_EQ(state.log.lines(), firstLog);
             EXPECT_EQ(host.events, firstEvents);
         }
     }
@@ -150,7 +150,7 @@ TEST_F(BackupThreadsTest, AHeldFileInTheMiddleFailsAtItsTurnWhateverTheWorkers) 
         host.events.clear();
         const std::string error = backupError(limits);
         EXPECT_EQ(error.rfind("Cannot open file \"" + held + "\". ", 0), 0u) << error;
-        EXPECT_EQ(state.log, before);
+        EXPECT_EQ(state.log.lines(), before);
         EXPECT_EQ(archiveBytes(), "the previous archive");
         EXPECT_FALSE(std::filesystem::exists(archivePath() + ".new"));
         EXPECT_TRUE(host.only("question").empty());
@@ -180,11 +180,11 @@ TEST_F(BackupThreadsTest, ARestoreWritesTheSameTreeAndLinesWhateverTheWorkers) {
         EXPECT_EQ(host.only("question"),
                   (Lines{"question Restore operation completed. Do you wish to view the log generated during restore?"}));
         if (firstLog.empty()) {
-            firstLog = state.log;
+            firstLog = state.log.lines();
             EXPECT_EQ(firstLog.size(), tree.size() - 5);
             EXPECT_EQ(firstLog.back().rfind(" Restoring " + folder() + "\\", 0), 0u);
         } else {
-            EXPECT_EQ(state.log, firstLog);
+            EXPECT_EQ(state.log.lines(), firstLog);
         }
     }
 }

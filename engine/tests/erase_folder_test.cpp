@@ -97,12 +97,13 @@ TEST(EraseFolderTree, PathsBeyond259CharactersOrWithAZeroByteAreRefused) {
 
 TEST(EraseFolderTree, AnErrorOfTheStepIsLoggedAndGivesFalse) {
     InstallState state;
-    state.log = {" Earlier line"};
+    state.log.clear();
+    state.log.push_back(" Earlier line");
     EXPECT_FALSE(eraseLoggingErrors(state, []() -> bool { throw Error("Access is denied"); }));
-    EXPECT_EQ(state.log, (std::vector<std::string>{" Earlier line", "ERROR: Access is denied"}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Earlier line", "ERROR: Access is denied"}));
     EXPECT_TRUE(eraseLoggingErrors(state, [] { return true; }));
     EXPECT_FALSE(eraseLoggingErrors(state, [] { return false; }));
-    EXPECT_EQ(state.log, (std::vector<std::string>{" Earlier line", "ERROR: Access is denied"}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Earlier line", "ERROR: Access is denied"}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -22,12 +23,13 @@ protected:
 };
 
 TEST_F(InstallCommandTest, MissingPackageStopsWithItsMessage) {
-    state.log = {"earlier"};
+    state.log.clear();
+    state.log.push_back("earlier");
     command();
     EXPECT_EQ(host.events, (std::vector<std::string>{
                                "notice SetupData.vtz not found. It must be present in the same directory as SETUP.EXE. "
                                "Cannot continue."}));
-    EXPECT_EQ(state.log, (std::vector<std::string>{"earlier"}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{"earlier"}));
     EXPECT_FALSE(state.installRunning);
 }
 
@@ -36,7 +38,8 @@ TEST_F(InstallCommandTest, SuccessAsksAboutTheLog) {
     for (int answer : {6, 7}) {
         host.events.clear();
         host.questionAnswers = {answer};
-        state.log = {"from before"};
+        state.log.clear();
+        state.log.push_back("from before");
         command();
         EXPECT_EQ(state.installFolder, dir / "Vantrim");
         EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");   // cleared before the run
@@ -79,7 +82,7 @@ TEST_F(InstallCommandTest, ASecondPressDuringARunDoesNothing) {
         if (nested++ == 0) command();
     };
     command();
-    EXPECT_EQ(std::count(state.log.begin(), state.log.end(), " Unpacking compressed data .. "), 1);
+    EXPECT_EQ(std::ranges::count(state.log.lines(), " Unpacking compressed data .. "), 1);
     EXPECT_EQ(host.only("question").size(), 1u);
     host.onPump = nullptr;
     host.events.clear();
@@ -136,13 +139,14 @@ TEST_F(CheckBeforeBackupTest, ARefusedPackageFailsTheCommandBeforeTheBackup) {
         package.removal.clear();
         c.write();
         host.events.clear();
-        state.log = {"earlier"};
+        state.log.clear();
+        state.log.push_back("earlier");
         command();
         EXPECT_EQ(archiveBytes(), "the earlier archive");
         EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "old");
         EXPECT_TRUE(host.only("question").empty());   // no backup ran, so it asked nothing
         // As without the backup, the line of the unpacking comes before the error.
-        EXPECT_EQ(state.log, (std::vector<std::string>{" Unpacking compressed data .. ", std::string(" ERROR: ") + c.error}));
+        EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", std::string(" ERROR: ") + c.error}));
         const std::vector<std::string> notices = {std::string("notice ERROR: ") + c.error,
                                                   "notice Installation FAILED. Unknown problem occured."};
         EXPECT_EQ(host.only("notice"), notices);

@@ -78,7 +78,8 @@ protected:
         package.entries = {entry(0, "", "a.txt", "new"), entry(0, "sub", "b.bin", std::string(2 * kMegabyte, 'n'))};
         package.removal = {"\\old.tmp"};
         writePackageFile();
-        state.log = {"from before"};
+        state.log.clear();
+        state.log.push_back("from before");
         host.events.clear();
         host.onPump = nullptr;
         host.backup = true;
@@ -208,14 +209,16 @@ TEST_F(InstallFailureTest, EachFailureLeavesItsReasonInTheLog) {
         EXPECT_TRUE(line.size() >= start.size() + c.end.size() &&
                     line.compare(line.size() - c.end.size(), c.end.size(), c.end) == 0)
             << line;
-        EXPECT_EQ(std::count(state.log.begin(), state.log.end(), "from before"), 0);
+        EXPECT_EQ(std::ranges::count(state.log.lines(), "from before"), 0);
         // The failure notice and then the log viewer, with the line already in the log.
         const auto failed = std::find(host.events.begin(), host.events.end(), kFailed);
         ASSERT_NE(failed, host.events.end());
         EXPECT_EQ(*(failed + 1), "log viewer");
         EXPECT_TRUE(host.only("question Backup").empty());   // no backup completed
         if (c.nothingChanged) expectNothingChanged();
-        if (!longFolder.empty()) EXPECT_FALSE(std::filesystem::exists(longFolder));
+        if (!longFolder.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(longFolder));
+        }
         longFolder.clear();
     }
     EXPECT_TRUE(vanished);

@@ -69,7 +69,7 @@ TEST_F(InstallRunTest, EachActionAgainstAnAbsentAndAPresentFile) {
             if (const auto at = line.find("<target>"); at != std::string::npos) line.replace(at, 8, target("sub\\f.txt"));
             lines.push_back(line);
         }
-        EXPECT_EQ(state.log, withFrame(lines));
+        EXPECT_EQ(state.log.lines(), withFrame(lines));
         EXPECT_EQ(exists("sub\\f.txt"), c.after != nullptr);
         if (c.after) {
             EXPECT_EQ(content("sub\\f.txt"), c.after);
@@ -127,7 +127,7 @@ TEST_F(InstallRunTest, DeclinedAndOverwrittenLines) {
     package.entries = {entry(3, "", "a.txt", "new"), entry(3, "", "b.txt", "new"), entry(4, "late", "x.txt", "new")};
     host.overwriteAnswers = {{7, false}, {10, true}};
     ASSERT_TRUE(install());
-    EXPECT_EQ(state.log, withFrame({" User declined to install a.txt", " Renamed existing file b.txt to b.txt.bak",
+    EXPECT_EQ(state.log.lines(), withFrame({" User declined to install a.txt", " Renamed existing file b.txt to b.txt.bak",
                                     " File b.txt written successfully.",
                                     // with "Yes to all" in force a never-write entry still gets its folder
                                     " Created directory " + target("late\\")}));
@@ -139,7 +139,7 @@ TEST_F(InstallRunTest, MissingFoldersAreCreatedAndLogged) {
                        entry(4, "e", "i.txt", "x"), entry(2, "BaseFolder", "top.txt", "x"),
                        entry(2, "BASEPATH", "top2.txt", "x")};
     ASSERT_TRUE(install());
-    EXPECT_EQ(state.log, withFrame({" Created directory " + target("a\\b\\"),
+    EXPECT_EQ(state.log.lines(), withFrame({" Created directory " + target("a\\b\\"),
                                     " File " + target("a\\b\\f.txt") + " written successfully.",
                                     " Created directory " + target("c\\"), " Created directory " + target("d\\"),
                                     " File h.txt written successfully.", " File top.txt written successfully.",
@@ -153,7 +153,7 @@ TEST_F(InstallRunTest, EmptyEntriesBecomeEmptyFilesWhateverTheAction) {
     existing("keep.txt", "old content");
     package.entries = {entry(4, "deep\\er", "e.txt", ""), entry(2, "", "keep.txt", "", stampOf(2001, 2, 3, 4, 5, 6))};
     ASSERT_TRUE(install());
-    EXPECT_EQ(state.log, withFrame({" Allocated empty file e.txt", " Allocated empty file keep.txt"}));
+    EXPECT_EQ(state.log.lines(), withFrame({" Allocated empty file e.txt", " Allocated empty file keep.txt"}));
     EXPECT_EQ(content("deep\\er\\e.txt"), "");
     EXPECT_EQ(getFileStamp(target("deep\\er\\e.txt")), kStamp);
     EXPECT_EQ(content("keep.txt"), "");
@@ -285,7 +285,7 @@ TEST_F(InstallRunTest, CutAndCorruptPackages) {
         EXPECT_FALSE(installRun(packagePath(), state, host, options));
         std::vector<std::string> log = {std::string(" ERROR: ") + c.error};
         if (c.unpacking) log.insert(log.begin(), " Unpacking compressed data .. ");
-        EXPECT_EQ(state.log, log);
+        EXPECT_EQ(state.log.lines(), log);
         EXPECT_TRUE(exists("old.tmp"));
         EXPECT_FALSE(exists("a.txt"));
         EXPECT_FALSE(exists("b.txt"));

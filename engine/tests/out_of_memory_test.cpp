@@ -53,7 +53,7 @@ TEST_F(OutOfMemoryTest, TheCheckBeforeTheBackupReportsIt) {
     host.backup = true;
     failNextPump();
     installCommand(state, host, dir.path() + "\\", options);
-    EXPECT_EQ(state.log, (std::vector<std::string>{std::string(" ERROR: ") + kOutOfMemory}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{std::string(" ERROR: ") + kOutOfMemory}));
     EXPECT_EQ(host.only("notice"), (std::vector<std::string>{std::string("notice ERROR: ") + kOutOfMemory,
                                                              "notice Installation FAILED. Unknown problem occured."}));
     EXPECT_FALSE(std::filesystem::exists(archivePath()));
@@ -69,9 +69,10 @@ public:
 
 TEST_F(OutOfMemoryTest, TheRestoreCommandLogsIt) {
     ExhaustedHost exhausted;
-    state.log = {"earlier"};
+    state.log.clear();
+    state.log.push_back("earlier");
     restoreCommand(state, exhausted);
-    EXPECT_EQ(state.log, (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
     EXPECT_TRUE(exhausted.only("question").empty());
 }
 
@@ -88,14 +89,14 @@ TEST_F(OutOfMemoryTest, TheRestoreRunReportsItAsTheInstallDoes) {
         error = e.message();
     }
     EXPECT_EQ(error, kOutOfMemory);
-    EXPECT_EQ(state.log, (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
     EXPECT_EQ(host.events.back(), "cursor default");
     EXPECT_FALSE(std::filesystem::exists(folder()));
 }
 
 TEST_F(OutOfMemoryTest, TheEraseLogsIt) {
     EXPECT_FALSE(eraseLoggingErrors(state, []() -> bool { throw std::bad_alloc(); }));
-    EXPECT_EQ(state.log, (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{std::string("ERROR: ") + kOutOfMemory}));
 }
 
 } // namespace

@@ -90,13 +90,14 @@ TEST_F(ProtectedFolderRefusal, TheInstallCommandRefusesBeforeItBacksUpOrWritesAn
         writeArchiveBytes("the earlier archive");
         const ScopeExit removeIt([&] { removeArchive(); });
         host.events.clear();
-        state.log = {"earlier"};
+        state.log.clear();
+        state.log.push_back("earlier");
         command();
         EXPECT_EQ(host.events, Lines{c.notice});
         EXPECT_EQ(archiveBytes(), "the earlier archive");
         EXPECT_FALSE(std::filesystem::exists(archivePath() + ".new"));
         EXPECT_EQ(files(), before);
-        EXPECT_EQ(state.log, Lines{"earlier"});
+        EXPECT_EQ(state.log.lines(), Lines{"earlier"});
         EXPECT_FALSE(state.installRunning);
     }
 }
@@ -132,7 +133,8 @@ TEST_F(ProtectedFolderRefusal, TheRestoreRefusesBeforeItAsksErasesOrWrites) {
     const std::string notice = restoreRefusal(folder(), "a system folder", folder() + "\\Ship Planner");
 
     host.questionAnswers = {6, 6, 6};
-    state.log = {"earlier"};
+    state.log.clear();
+    state.log.push_back("earlier");
     restoreCommand(state, host);
     EXPECT_EQ(host.events, (Lines{"restore shown", "restore shown", notice}));
     EXPECT_TRUE(state.log.empty());

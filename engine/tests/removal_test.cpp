@@ -13,7 +13,8 @@ class RemovalTest : public InstallFixture {
 protected:
     // The pre-pass lines: everything between the unpacking line and the shortcut lines.
     std::vector<std::string> prePassLines() const {
-        return {state.log.begin() + 1, state.log.end() - 2};
+        const std::vector<std::string> lines = state.log.lines();
+        return {lines.begin() + 1, lines.end() - 2};
     }
     static std::vector<std::string> sorted(std::vector<std::string> v) {
         std::sort(v.begin(), v.end());

@@ -65,7 +65,7 @@ TEST_F(RestoreTest, IntoAnAbsentFolderWritesEveryFileWithItsStamp) {
     EXPECT_EQ(getFileStamp(folder() + "\\e\\empty.txt"), stampOf(2017, 1, 2, 3, 4, 6));
 
     const std::string d = folder() + "\\";
-    EXPECT_EQ(state.log, (Lines{" Restoring " + d + "a.txt - Compressed: 7 bytes  ->  UnCompressed: 5 bytes",
+    EXPECT_EQ(state.log.lines(), (Lines{" Restoring " + d + "a.txt - Compressed: 7 bytes  ->  UnCompressed: 5 bytes",
                                 " Restoring " + d + "sub\\deep\\b.txt - Compressed: " +
                                     std::to_string(readArchive().records[1].compressedSize) +
                                     " bytes  ->  UnCompressed: 3000 bytes"}));
@@ -241,7 +241,7 @@ TEST_F(RestoreTest, AFileWithoutAValidDateKeepsItsTimeOfWritingAndTheRestoreGoes
         EXPECT_GE(written, before);
         EXPECT_LE(written, getFileStamp(dir.write("after", "")));
         const std::string dateLine = " The date of " + d + "b.txt was not set: the backup holds no valid date for it";
-        EXPECT_EQ(std::count(state.log.begin(), state.log.end(), dateLine), 1);
+        EXPECT_EQ(std::ranges::count(state.log.lines(), dateLine), 1);
         EXPECT_EQ(state.log.size(), c.content.empty() ? 3u : 4u);
         EXPECT_EQ(host.only("question").back(),
                   "question Restore operation completed. Do you wish to view the log generated during restore?");
@@ -274,7 +274,8 @@ TEST_F(RestoreTest, TheCheckMovesTheBarAndLetsMessagesRun) {
 }
 
 TEST_F(RestoreTest, TheCommandAsksNothingWithoutAFolderText) {
-    state.log = {"earlier"};
+    state.log.clear();
+    state.log.push_back("earlier");
     restoreCommand(state, host);   // no archive at all
     ASSERT_EQ(state.log.size(), 1u);
     EXPECT_EQ(state.log[0].rfind("ERROR: ", 0), 0u);

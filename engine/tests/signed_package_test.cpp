@@ -118,7 +118,7 @@ TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
         host.events.clear();
         EXPECT_FALSE(installIt());
         const std::string error = c.error + kDownloadAgain;
-        EXPECT_EQ(state.log, (std::vector<std::string>{" ERROR: " + error}));
+        EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" ERROR: " + error}));
         EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error}));
         expectUntouched();
     }
@@ -151,7 +151,7 @@ TEST_F(SignedPackageTest, ARefusedPackageComesBeforeTheBackup) {
                     "SETUP.EXE, and nothing was installed.") + kDownloadAgain;
     EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error,
                                                              "notice Installation FAILED. Unknown problem occured."}));
-    EXPECT_EQ(state.log, (std::vector<std::string>{" ERROR: " + error}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" ERROR: " + error}));
 }
 
 } // namespace

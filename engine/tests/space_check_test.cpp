@@ -73,7 +73,7 @@ TEST_F(SpaceCheckTest, APackageThatDoesNotFitTouchesNothing) {
         host.events.clear();
         EXPECT_FALSE(install());
         const std::string error = std::string(c.error);
-        EXPECT_EQ(state.log, (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + error}));
+        EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + error}));
         EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error}));
         EXPECT_TRUE(exists("old.tmp"));
         EXPECT_FALSE(exists("f0.bin"));
@@ -196,7 +196,7 @@ TEST_F(SpaceCheckTest, WhatTheRunFreesIsCredited) {
             EXPECT_TRUE(install()) << state.log.back();
         } else {
             EXPECT_FALSE(install());
-            EXPECT_EQ(state.log, (std::vector<std::string>{
+            EXPECT_EQ(state.log.lines(), (std::vector<std::string>{
                                      " Unpacking compressed data .. ",
                                      " ERROR: Not enough free space on C:\\ to install: the package needs 1 MB and 0 MB "
                                      "are free. Free some space there, or choose a folder on another drive."}));

@@ -48,7 +48,7 @@ protected:
         saveStreamToFile(out, packagePath());
     }
     void expectNothingTouched(const std::string& error) {
-        EXPECT_EQ(state.log, (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + error}));
+        EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + error}));
         EXPECT_EQ(content("old.tmp"), "obsolete");
         EXPECT_EQ(content("data\\a.old"), "older");
         EXPECT_FALSE(exists("first.txt"));
@@ -134,7 +134,7 @@ TEST_F(StreamingInstallTest, ACabinetOfManySegmentsInstallsWhole) {
         EXPECT_TRUE(content(name) == mixedBytes(1300000, 20 + i));
         expected.push_back(" File " + target(name) + " written successfully.");
     }
-    for (const std::string& line : state.log)
+    for (const std::string& line : state.log.lines())
         if (line.starts_with(" File ")) written.push_back(line);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(state.log.back(), " Finished successfully");

@@ -171,7 +171,7 @@ TEST_F(Install, CloseDuringAPacedInstallLetsItRunToItsEndUnaskedAndThenEndsThePr
     EXPECT_TRUE(shown.empty()) << shown.front();
     EXPECT_EQ(installed("Docs\\Index.txt"), "index") << "the last entry was written";
     EXPECT_EQ(installed("Data\\ships.db"), "old ships") << "the prompt answered 2 unseen";
-    const auto& log = form->state().log;
+    const std::vector<std::string> log = form->state().log.lines();
     EXPECT_NE(std::find(log.begin(), log.end(), " User declined to install ships.db"), log.end());
     EXPECT_EQ(log.back(), " Finished successfully");
 }
@@ -229,7 +229,7 @@ TEST_F(ManyFiles, TheLogIsWholeAndInOrderWhileTheWindowShowsTheStepsAtTheDisplay
     expected.push_back(" File " + installFolder() + "\\bin\\Vantrim.exe written successfully.");
     expected.push_back(" Created desktop icon for " + installFolder() + "\\bin\\Vantrim.exe");
     expected.push_back(" Finished successfully");
-    EXPECT_EQ(form->state().log, expected);
+    EXPECT_EQ(form->state().log.lines(), expected);
     EXPECT_EQ(windowText(form->Label1.handle()), "Installing - Finished successfully");
     // Once a frame (25 ms) at most, and at the question: not once for each of the 400 steps.
     const auto frames = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 25;
