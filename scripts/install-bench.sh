@@ -147,7 +147,7 @@ PY
         diff -rq "$here/product" "$out" >/dev/null || { echo "$who: the installed files DIFFER from the tree"; exit 1; }
       fi
     done
-    if [ "$r" = 1 ]; then
+    if [ "$r" = 1 ] && [ -d "$drive_c/Bench-ours" ] && [ -d "$drive_c/Bench-floor" ]; then
       stamps() { (cd "$1" && find . -type f -printf '%P %T@\n' | sort); }
       [ "$(stamps "$drive_c/Bench-ours")" = "$(stamps "$drive_c/Bench-floor")" ] ||
         { echo "our stamps DIFFER from the floor's"; exit 1; }

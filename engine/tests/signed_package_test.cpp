@@ -81,6 +81,25 @@ TEST_F(SignedPackageTest, TheInstallersPublisherSignedThePackage) {
     EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");
 }
 
+// The check hashes the whole package before the first pass: the window is answered as it reads,
+// not only once it is done.
+TEST_F(SignedPackageTest, TheWindowIsAnsweredWhileTheSignatureIsChecked) {
+    ASSERT_TRUE(vendor);
+    std::string noise(5 * 1024 * 1024, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    package.entries.push_back(entry(0, "data", "noise.bin", noise));
+    writePackageBytes(packageBytes(Signer::Vendor));
+    int pumpsBeforeTheFirstPass = 0;
+    host.onPump = [&] { pumpsBeforeTheFirstPass += state.log.empty(); };
+    ASSERT_TRUE(installIt()) << state.log.back();
+    // Opening the package and the end of the check pump once each; reading its 5 MiB, once a MiB.
+    EXPECT_GE(pumpsBeforeTheFirstPass, 6);
+}
+
 TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
     ASSERT_TRUE(vendor);
     const std::string vendorSigned = packageBytes(Signer::Vendor);
