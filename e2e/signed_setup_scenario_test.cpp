@@ -44,7 +44,7 @@ TEST_F(SignedSetup, RefusesAnotherPublishersPackageAndInstallsItsOwn) {
         acknowledgeNotice(setup, "ERROR: " + refusal);
         acknowledgeNotice(setup, "Installation FAILED. Unknown problem occured.");
         LogViewer viewer(setup);
-        EXPECT_EQ(viewer.lines(), (std::vector<std::string>{" ERROR: " + refusal}));
+        EXPECT_EQ(viewer.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + refusal}));
         viewer.close();
         EXPECT_EQ(main.installButton().text(), "Install");
         main.pressClose();

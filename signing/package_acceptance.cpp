@@ -11,15 +11,19 @@ constexpr const char* kChangedAfterSigning = "its signature does not match its b
 
 } // namespace
 
-PackageJudgement readPackageSignature(Stream& package) {
-    PackageJudgement judgement;
-    std::optional<SignaturePlace> place;
+std::optional<PackageJudgement> trailerJudgement(Stream& package) {
     try {
-        place = findSignature(package);
+        if (!findSignature(package)) return PackageJudgement{Verdict::Unsigned, std::nullopt, {}};
     } catch (const Error& e) {
-        return {Verdict::NotVerified, std::nullopt, e.message()};
+        return PackageJudgement{Verdict::NotVerified, std::nullopt, e.message()};
     }
-    if (!place) return {Verdict::Unsigned, std::nullopt, {}};
+    return std::nullopt;
+}
+
+PackageJudgement readPackageSignature(Stream& package) {
+    if (std::optional<PackageJudgement> refused = trailerJudgement(package)) return *refused;
+    PackageJudgement judgement;
+    const std::optional<SignaturePlace> place = findSignature(package);
     const std::vector<std::uint8_t> signature = readSignature(package, *place);
     package.seek(0);
     judgement.signer = verifiedSigner(package, place->signedSize, signature);

@@ -24,6 +24,10 @@ struct PackageJudgement {
     std::string detail;                  // why a trailer was refused
 };
 
+// The verdict that the package's trailer alone gives, read from its end: Unsigned, or
+// NotVerified for a damaged trailer; nothing when it holds a signature, still to be checked.
+std::optional<PackageJudgement> trailerJudgement(Stream& package);
+
 // Reads the package once, from its start.
 PackageJudgement judgePackage(Stream& package, const std::optional<Certificate>& installerSigner);
 

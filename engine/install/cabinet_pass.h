@@ -31,8 +31,10 @@ public:
     // Opens the package, lets window messages run, and moves past its head.
     HeldPackage(const std::string& path, Host& host, OpenAgain openAgain = {});
 
-    // The package file as held, for reading all of it (its signature's check).
+    // The package file as held, for reading its signature's trailer.
     Stream& file() { return file_; }
+    // The package opened again, from its start, for a thread of its own (its signature's check).
+    std::unique_ptr<Stream> openFile() const;
     // The cabinet decoded from its start, for the first pass, which keeps its restart points.
     std::unique_ptr<DecodeAheadStream> cabinet();
     // The same for a later pass, decoded ahead between those points on two threads of its own

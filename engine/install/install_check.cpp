@@ -4,6 +4,7 @@
 #include "engine/install/package_signature_check.h"
 #include "engine/install/write_plan.h"
 #include "engine/shell/folder_part.h"
+#include "formats/error.h"
 
 namespace vantrim {
 namespace {
@@ -28,11 +29,19 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
     auto checked = std::make_unique<CheckedPackage>(packagePath, host, options.packageAgain);
     // The package is held from here to the install's end, so the bytes whose signature passes
     // are the bytes installed.
-    requireAcceptedPackage(checked->package.file(), options.installerSigner(), host);
+    PackageSignatureCheck signature(checked->package, options.installerSigner(), host);
     beforeDecoding();
     checked->volume = options.volumeSpace(installFolder);
     WritePlan plan(installFolder, checked->volume ? checked->volume->clusterSize : 1);
-    checked->cabinet = checkCabinet(*checked->package.cabinet(), host, [&](const EntryHeader& entry) { plan.add(entry); });
+    try {
+        checked->cabinet =
+            checkCabinet(*checked->package.cabinet(), host, [&](const EntryHeader& entry) { plan.add(entry); });
+    } catch (const Error&) {
+        // A package changed after signing is told as such, not by what its cabinet then fails on.
+        signature.require();
+        throw;
+    }
+    signature.require();
     requireShortPaths(plan);
     if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal);
 

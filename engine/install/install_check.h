@@ -12,9 +12,11 @@
 namespace vantrim {
 
 // In this order: opens and holds the package (letting window messages run); with a signed
-// installer, refuses a package that its publisher did not sign (package_signature_check.h);
-// runs beforeDecoding, decodes the cabinet and walks all of it with every path checked against the
-// path rules (cabinet_pass.h); refuses a path that the install would write and the system
+// installer, refuses a package without a signature or with a damaged trailer, and starts the
+// signature's check (package_signature_check.h); runs beforeDecoding, decodes the cabinet and
+// walks all of it with every path checked against the path rules (cabinet_pass.h), meanwhile
+// the signature is checked; refuses a package that its publisher did not sign, whatever the
+// pass found; then refuses a path that the install would write and the system
 // cannot hold (write_plan.h); then the room on each drive that the install writes to:
 // the install folder's, crediting what the removal list deletes and what the entries replace
 // in place, and with a backup, the drive of its archive, counted at the most that the archive

@@ -81,25 +81,8 @@ TEST_F(SignedPackageTest, TheInstallersPublisherSignedThePackage) {
     EXPECT_EQ(state.log.front(), " Unpacking compressed data .. ");
 }
 
-// The check hashes the whole package before the first pass: the window is answered as it reads,
-// not only once it is done.
-TEST_F(SignedPackageTest, TheWindowIsAnsweredWhileTheSignatureIsChecked) {
-    ASSERT_TRUE(vendor);
-    std::string noise(5 * 1024 * 1024, '\0');
-    std::uint32_t x = 2463534242u;
-    for (char& c : noise) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    package.entries.push_back(entry(0, "data", "noise.bin", noise));
-    writePackageBytes(packageBytes(Signer::Vendor));
-    int pumpsBeforeTheFirstPass = 0;
-    host.onPump = [&] { pumpsBeforeTheFirstPass += state.log.empty(); };
-    ASSERT_TRUE(installIt()) << state.log.back();
-    // Opening the package and the end of the check pump once each; reading its 5 MiB, once a MiB.
-    EXPECT_GE(pumpsBeforeTheFirstPass, 6);
-}
-
+// A package refused by its trailer is refused at once; one whose signature must be checked over
+// its bytes, once the first pass that ran meanwhile is over, whatever that pass found in it.
 TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
     ASSERT_TRUE(vendor);
     const std::string vendorSigned = packageBytes(Signer::Vendor);
@@ -111,24 +94,29 @@ TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
         const char* name;
         std::string bytes;
         std::string error;
+        bool atOnce = false;
     } cases[] = {
         {"unsigned", plain,
          "SetupData.vtz carries no signature, but SETUP.EXE was signed by \"Throwaway Vendor\": the package may not "
-         "come from that publisher, and nothing was installed."},
+         "come from that publisher, and nothing was installed.",
+         true},
         {"signed by another publisher", packageBytes(Signer::Other),
          "SetupData.vtz was signed by \"Other Publisher\", not by \"Throwaway Vendor\", who signed SETUP.EXE, and "
          "nothing was installed."},
         {"a byte of the head changed", packageBytes(Signer::Vendor, 6), changed},
+        // The last bytes of the Deflate stream: the first pass fails on them too.
         {"a byte of the cabinet changed", packageBytes(Signer::Vendor, static_cast<std::int64_t>(plain.size()) - 3),
          changed},
         {"a byte of the signature changed", packageBytes(Signer::Vendor, -40), changed},
         {"a byte of the trailer's length changed", packageBytes(Signer::Vendor, -2),
          "SetupData.vtz was changed or damaged after it was signed (the signature trailer names a signature of " +
              std::to_string(vendorSigned.size() - plain.size() - 12 + 65536) + " bytes, but only " +
-             std::to_string(vendorSigned.size() - 12) + " bytes precede it), and nothing was installed."},
+             std::to_string(vendorSigned.size() - 12) + " bytes precede it), and nothing was installed.",
+         true},
         {"a second signature appended", vendorSigned + vendorSigned.substr(plain.size()),
          "SetupData.vtz was changed or damaged after it was signed (the package holds a second signature trailer "
-         "before its signature), and nothing was installed."},
+         "before its signature), and nothing was installed.",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +125,9 @@ TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
         host.events.clear();
         EXPECT_FALSE(installIt());
         const std::string error = c.error + kDownloadAgain;
-        EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" ERROR: " + error}));
+        std::vector<std::string> log = {" ERROR: " + error};
+        if (!c.atOnce) log.insert(log.begin(), " Unpacking compressed data .. ");
+        EXPECT_EQ(state.log.lines(), log);
         EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error}));
         expectUntouched();
     }
@@ -170,7 +160,7 @@ TEST_F(SignedPackageTest, ARefusedPackageComesBeforeTheBackup) {
                     "SETUP.EXE, and nothing was installed.") + kDownloadAgain;
     EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error,
                                                              "notice Installation FAILED. Unknown problem occured."}));
-    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" ERROR: " + error}));
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + error}));
 }
 
 } // namespace
