@@ -22,6 +22,10 @@ struct OverwriteAnswer {
 
 enum class Cursor { Default, Hourglass };
 
+// How long a run's thread waits for another thread (a worker, the signature's check) before it
+// lets the window's messages run again.
+inline constexpr std::chrono::milliseconds kMessageWait{20};
+
 class Host {
 public:
     virtual ~Host() = default;

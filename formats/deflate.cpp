@@ -180,7 +180,7 @@ DeflateWriter::DeflateWriter(Stream& destination, std::int64_t syncSpacing, Defl
 
 DeflateWriter::~DeflateWriter() = default;
 
-void DeflateWriter::seek(std::int64_t position) {
+void CompressingWriter::seek(std::int64_t position) {
     if (position != taken_) throw Error("Compression failed (a compressed stream cannot seek)");
 }
 

@@ -53,21 +53,30 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// A compressing writer as a stream: it takes bytes and counts them, reads nothing and cannot
+// seek; its position and size count the bytes taken.
+class CompressingWriter : public Stream {
+public:
+    std::size_t read(void*, std::size_t) override { return 0; }
+    std::int64_t position() const override { return taken_; }
+    // Only to where it is.
+    void seek(std::int64_t position) override;
+    std::int64_t size() const override { return taken_; }
+
+protected:
+    std::int64_t taken_ = 0;
+};
+
 // The same encoder fed piece by piece, for data too large to hold: every byte written to it
 // goes into one compressed stream at the destination, with a sync point after every
 // `syncSpacing` bytes, and finish() ends the stream. However the bytes are cut into writes,
 // the stream equals the one deflateWholeStream gives for all of them at the same settings.
-// Only writes: it reads nothing and cannot seek; its position and size count the bytes taken.
-class DeflateWriter final : public Stream {
+class DeflateWriter final : public CompressingWriter {
 public:
     explicit DeflateWriter(Stream& destination, std::int64_t syncSpacing = 0, DeflateSettings settings = {});
     ~DeflateWriter() override;
 
-    std::size_t read(void*, std::size_t) override { return 0; }
     std::size_t write(const void* buffer, std::size_t n) override;
-    std::int64_t position() const override { return taken_; }
-    void seek(std::int64_t position) override;
-    std::int64_t size() const override { return taken_; }
 
     // Ends the current block of the stream here, keeping the history: the next block gets codes
     // of its own for what follows (a file of another kind), which costs far less than a sync
@@ -85,7 +94,6 @@ private:
     Stream& destination_;
     std::int64_t syncSpacing_;
     std::int64_t untilSync_;
-    std::int64_t taken_ = 0;
     std::int64_t blockStart_ = 0;   // where the current block began
     bool finished_ = false;
 };

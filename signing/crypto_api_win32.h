@@ -5,6 +5,7 @@
 #include <wincrypt.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/unique_resource.h"
@@ -25,5 +26,10 @@ using CertContext = UniqueResource<PCCERT_CONTEXT, freeCertificate>;
 std::vector<std::uint8_t> messageParam(HCRYPTMSG message, DWORD param);
 // The certificate's bytes and its name in the system's code page.
 Certificate certificateOf(PCCERT_CONTEXT cert);
+// Hands the first `size` bytes of the stream, read from its start, to `take` a MiB at a time,
+// the last piece marked so: the package is never held whole, whatever its size. False as soon
+// as `take` is.
+bool eachPiece(Stream& content, std::int64_t size,
+               const std::function<bool(const std::uint8_t* piece, DWORD n, bool last)>& take);
 
 } // namespace vantrim::signing::crypto_api

@@ -1,5 +1,7 @@
 #include "signing/package_acceptance.h"
 
+#include <variant>
+
 #include "formats/error.h"
 #include "formats/package_signature.h"
 
@@ -9,24 +11,32 @@ namespace {
 constexpr const char* kDownloadAgain = "Download both SETUP.EXE and SetupData.vtz again from the vendor.";
 constexpr const char* kChangedAfterSigning = "its signature does not match its bytes";
 
-} // namespace
-
-std::optional<PackageJudgement> trailerJudgement(Stream& package) {
+// Where the signature lies, or the verdict when the trailer alone gives one.
+std::variant<SignaturePlace, PackageJudgement> readTrailer(Stream& package) {
     try {
-        if (!findSignature(package)) return PackageJudgement{Verdict::Unsigned, std::nullopt, {}};
+        if (const std::optional<SignaturePlace> place = findSignature(package)) return *place;
+        return PackageJudgement{Verdict::Unsigned, std::nullopt, {}};
     } catch (const Error& e) {
         return PackageJudgement{Verdict::NotVerified, std::nullopt, e.message()};
     }
+}
+
+} // namespace
+
+std::optional<PackageJudgement> trailerJudgement(Stream& package) {
+    std::variant<SignaturePlace, PackageJudgement> trailer = readTrailer(package);
+    if (auto* refused = std::get_if<PackageJudgement>(&trailer)) return std::move(*refused);
     return std::nullopt;
 }
 
 PackageJudgement readPackageSignature(Stream& package) {
-    if (std::optional<PackageJudgement> refused = trailerJudgement(package)) return *refused;
-    PackageJudgement judgement;
-    const std::optional<SignaturePlace> place = findSignature(package);
-    const std::vector<std::uint8_t> signature = readSignature(package, *place);
+    std::variant<SignaturePlace, PackageJudgement> trailer = readTrailer(package);
+    if (auto* refused = std::get_if<PackageJudgement>(&trailer)) return std::move(*refused);
+    const SignaturePlace place = std::get<SignaturePlace>(trailer);
+    const std::vector<std::uint8_t> signature = readSignature(package, place);
     package.seek(0);
-    judgement.signer = verifiedSigner(package, place->signedSize, signature);
+    PackageJudgement judgement;
+    judgement.signer = verifiedSigner(package, place.signedSize, signature);
     if (!judgement.signer) return {Verdict::NotVerified, std::nullopt, kChangedAfterSigning};
     return judgement;
 }

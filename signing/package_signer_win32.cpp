@@ -5,7 +5,6 @@
 #include <wincrypt.h>
 #include <ncrypt.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -106,22 +105,6 @@ struct WidePassword {
     ~WidePassword() { SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
 };
 
-// The content goes to the message a piece at a time, the last update marked final: the package
-// is never held whole, whatever its size.
-bool updateInPieces(HCRYPTMSG message, Stream& content, std::int64_t size) {
-    constexpr std::size_t kPiece = 1 << 20;
-    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::int64_t>(size, kPiece)));
-    content.seek(0);
-    std::int64_t left = size;
-    do {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
-        content.readExact(piece.data(), n);
-        left -= static_cast<std::int64_t>(n);
-        if (!CryptMsgUpdate(message, piece.data(), static_cast<DWORD>(n), left == 0)) return false;
-    } while (left > 0);
-    return true;
-}
-
 } // namespace
 
 std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
@@ -168,7 +151,10 @@ std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize
     std::vector<std::uint8_t> signature;
     if (key.handle) {
         const Message message(CryptMsgOpenToEncode(kEncoding, CMSG_DETACHED_FLAG, CMSG_SIGNED, &info, nullptr, nullptr));
-        if (message && updateInPieces(message.get(), content, contentSize))
+        // The content goes to the message a piece at a time, the last update marked final.
+        if (message && eachPiece(content, contentSize, [&](const std::uint8_t* piece, DWORD n, bool last) {
+                return CryptMsgUpdate(message.get(), piece, n, last) != FALSE;
+            }))
             signature = messageParam(message.get(), CMSG_CONTENT_PARAM);
     }
     if (signature.empty()) {

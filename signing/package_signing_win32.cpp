@@ -39,6 +39,21 @@ Certificate certificateOf(PCCERT_CONTEXT cert) {
     return out;
 }
 
+bool eachPiece(Stream& content, std::int64_t size,
+               const std::function<bool(const std::uint8_t* piece, DWORD n, bool last)>& take) {
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::int64_t>(size, kPiece)));
+    content.seek(0);
+    std::int64_t left = size;
+    do {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
+        content.readExact(piece.data(), n);
+        left -= static_cast<std::int64_t>(n);
+        if (!take(piece.data(), static_cast<DWORD>(n), left == 0)) return false;
+    } while (left > 0);
+    return true;
+}
+
 } // namespace crypto_api
 
 namespace {
@@ -71,27 +86,19 @@ using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
 using Hash = UniqueResource<HCRYPTHASH, destroyHash>;
 using Key = UniqueResource<HCRYPTKEY, destroyKey>;
 
-constexpr std::size_t kPiece = 1 << 20;
-
 Hash newSha256(HCRYPTPROV provider) {
     HCRYPTHASH hash = 0;
     if (!CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) return {};
     return Hash(hash);
 }
 
-// The SHA-256 of the first `size` bytes of the stream, read once from its start in pieces: the
-// package is never held whole, whatever its size.
+// The SHA-256 of the first `size` bytes of the stream, read once from its start in pieces.
 Hash hashOfContent(HCRYPTPROV provider, Stream& content, std::int64_t size) {
     Hash hash = newSha256(provider);
-    if (!hash) return {};
-    std::vector<std::uint8_t> piece(kPiece);
-    content.seek(0);
-    for (std::int64_t left = size; left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
-        content.readExact(piece.data(), n);
-        if (!CryptHashData(hash.get(), piece.data(), static_cast<DWORD>(n), 0)) return {};
-        left -= static_cast<std::int64_t>(n);
-    }
+    if (!hash || !eachPiece(content, size, [&](const std::uint8_t* piece, DWORD n, bool) {
+            return CryptHashData(hash.get(), piece, n, 0) != FALSE;
+        }))
+        return {};
     return hash;
 }
 

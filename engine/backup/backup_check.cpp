@@ -1,6 +1,5 @@
 #include "engine/backup/backup_check.h"
 
-#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "engine/backup/buffer_shelf.h"
 #include "engine/backup/path_limits.h"
 #include "engine/backup/stoppable_stream.h"
+#include "engine/host.h"
 #include "formats/backup_archive.h"
 #include "formats/deflate.h"
 #include "formats/discard_stream.h"
@@ -21,7 +21,6 @@ namespace vantrim {
 namespace {
 
 constexpr const char* kCannotRestore = "The backup archive cannot be restored: ";
-constexpr std::chrono::milliseconds kWaitingCall{20};
 // Besides the colon (a drive or a stream, refused as unsafe), what Windows refuses in a name.
 // The backup writes names with backslashes only, so a "/" is refused as well: the restore
 // would make its folders by the backslashes alone.
@@ -178,7 +177,7 @@ private:
         held_ -= oldest.size;
         // The wait ends as the worker does, and lets the caller's window run every so often.
         if (progress_.waiting)
-            while (!work_.waitFrontReady(kWaitingCall)) progress_.waiting();
+            while (!work_.waitFrontReady(kMessageWait)) progress_.waiting();
         if (const std::optional<std::string> error = work_.take()) throw Error(oldest.where + ": " + *error);
         buffers_.giveBack(std::move(oldest.data));
     }

@@ -27,8 +27,6 @@ constexpr const char* kBackupDone =
 constexpr const char* kBackupStatusPrefix = "Backup in progress -";
 constexpr std::int64_t kKilobyte = 1024;
 constexpr std::int64_t kFlushStep = std::int64_t{16} << 20;
-// How long this thread waits for the workers between two looks at the window's messages.
-constexpr std::chrono::milliseconds kAnswerWait{20};
 
 // One file as a worker prepares it: its stamp, its length and its Deflate stream.
 struct PackedFile {
@@ -147,7 +145,7 @@ void writeArchive(InstallState& state, Host& host, const std::string& folder, Fi
             unflushed = 0;
         }
         // A large file takes the workers a while: the window goes on answering meanwhile.
-        while (!files.readyWithin(kAnswerWait)) host.pumpMessages();
+        while (!files.readyWithin(kMessageWait)) host.pumpMessages();
         PackedFile packed = files.take();
         packed.file.reset();
         const std::int64_t compressedLength = packed.length == 0 ? 0 : packed.compressed->size();

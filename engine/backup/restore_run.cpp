@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <optional>
 
 #include "base/unique_resource.h"
@@ -39,7 +38,6 @@ constexpr const char* kDateNotSetStart = " The date of ";
 constexpr const char* kDateNotSetMiddle = " was not set: ";
 constexpr const char* kNoValidDate = "the backup holds no valid date for it";
 constexpr std::int64_t kCheckSteps = 100;
-// How long the check waits for a worker before it lets window messages run again.
 
 // Records of one folder follow each other, so the folder of the previous record is known to
 // be there and is not looked up again.

@@ -34,17 +34,16 @@ std::unique_ptr<DecodeAheadStream> HeldPackage::cabinetDecodedAhead() {
 }
 
 std::unique_ptr<Stream> HeldPackage::openFile() const {
+    // The held handle denies writing to others, not reading: the package opens again for
+    // reading, and stays the same file, as it cannot be renamed or deleted meanwhile.
     std::unique_ptr<Stream> file = openAgain_ ? openAgain_(path_) : std::make_unique<FileStream>(path_, OpenMode::Held);
     file->seek(0);
     return file;
 }
 
 DecodeAheadStream::OpenSource HeldPackage::cabinetSource() const {
-    // The held handle denies writing to others, not reading: the package opens again for
-    // reading, and stays the same file, as it cannot be renamed or deleted meanwhile.
     return [this] {
-        std::unique_ptr<Stream> file =
-            openAgain_ ? openAgain_(path_) : std::make_unique<FileStream>(path_, OpenMode::Held);
+        std::unique_ptr<Stream> file = openFile();
         file->seek(cabinetStart_);
         return file;
     };

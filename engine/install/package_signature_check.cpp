@@ -1,15 +1,10 @@
 #include "engine/install/package_signature_check.h"
 
-#include <chrono>
-
 #include "engine/backup/stoppable_stream.h"
 #include "formats/error.h"
 
 namespace vantrim {
 namespace {
-
-// How long a wait for the verdict lasts before window messages run again.
-constexpr std::chrono::milliseconds kWaitingCall{20};
 
 void refuse(const signing::PackageJudgement& judgement, const signing::Certificate& installerSigner) {
     if (judgement.verdict != signing::Verdict::Accepted)
@@ -38,7 +33,7 @@ PackageSignatureCheck::~PackageSignatureCheck() {
 
 void PackageSignatureCheck::require() {
     if (!judgement_.valid()) return;
-    while (judgement_.wait_for(kWaitingCall) != std::future_status::ready) host_.pumpMessages();
+    while (judgement_.wait_for(kMessageWait) != std::future_status::ready) host_.pumpMessages();
     const signing::PackageJudgement judgement = judgement_.get();
     host_.pumpMessages();
     refuse(judgement, *installerSigner_);

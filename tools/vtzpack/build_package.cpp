@@ -12,7 +12,6 @@
 #include "tools/vtzpack/windows1252.h"
 
 namespace vantrim::vtzpack {
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -20,6 +19,8 @@ std::string utf8Of(const fs::path& p) {
     const std::u8string s = p.u8string();
     return {s.begin(), s.end()};
 }
+
+namespace {
 
 // With "/" between the folders on every system.
 std::string genericUtf8Of(const fs::path& p) {

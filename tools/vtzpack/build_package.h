@@ -33,6 +33,9 @@ struct SourceProduct {
     std::uint64_t totalBytes = 0;
 };
 
+// A path as the tool's messages give it, in UTF-8.
+std::string utf8Of(const std::filesystem::path& p);
+
 // Finds every file of the source folder and checks all that can be checked before a byte of
 // them is read: their names, stamps and sizes.
 SourceProduct scanProduct(const Manifest& manifest);

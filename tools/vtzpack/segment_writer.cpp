@@ -119,10 +119,6 @@ SegmentWriter::SegmentWriter(Stream& destination, std::int64_t syncSpacing, unsi
     segment_.bytes.reserve(syncSpacing_);
 }
 
-void SegmentWriter::seek(std::int64_t position) {
-    if (position != taken_) throw Error("Compression failed (a compressed stream cannot seek)");
-}
-
 std::size_t SegmentWriter::write(const void* buffer, std::size_t n) {
     if (finished_) throw Error("Compression failed (written after the end)");
     auto* next = static_cast<const std::uint8_t*>(buffer);

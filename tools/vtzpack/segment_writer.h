@@ -8,7 +8,7 @@
 #include <future>
 #include <vector>
 
-#include "formats/stream.h"
+#include "formats/deflate.h"
 
 namespace vantrim::vtzpack {
 
@@ -37,16 +37,11 @@ bool haveZopfli();
 // destination, with a sync point after every `syncSpacing` bytes; finish() ends the stream.
 // At most `threads` segments are compressed at once. The stream depends only on the bytes and
 // the encoder, not on how the bytes were cut into writes, nor on the number of threads.
-// Only writes: it reads nothing and cannot seek; its position and size count the bytes taken.
-class SegmentWriter final : public Stream {
+class SegmentWriter final : public CompressingWriter {
 public:
     SegmentWriter(Stream& destination, std::int64_t syncSpacing, unsigned threads, SegmentEncoder encode);
 
-    std::size_t read(void*, std::size_t) override { return 0; }
     std::size_t write(const void* buffer, std::size_t n) override;
-    std::int64_t position() const override { return taken_; }
-    void seek(std::int64_t position) override;
-    std::int64_t size() const override { return taken_; }
 
     // Asks for the current block to end here (see DeflateWriter::endBlock).
     void endBlock();
@@ -62,7 +57,6 @@ private:
     SegmentEncoder encode_;
     Segment segment_;
     std::deque<std::future<std::vector<std::uint8_t>>> working_;
-    std::int64_t taken_ = 0;
     bool finished_ = false;
 };
 

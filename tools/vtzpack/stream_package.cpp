@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kPiece = 256 * 1024;
 
-std::string utf8Of(const fs::path& p) {
-    const std::u8string s = p.u8string();
-    return {s.begin(), s.end()};
-}
-
 // Segments in flight take a few MiB each with zlib, about 16 with Zopfli: on every core, and
 // with Zopfli on four at most, so that the build stays within 64 MiB.
 unsigned cabinetThreads(Compression compression) {

@@ -76,7 +76,9 @@ TEST(SegmentWriter, ZlibSegmentsSideBySideGiveTheOneEncodersStream) {
         const std::string blocks = segmented(bytes, 1000, 1, zlibSegment, 300, 2);
         EXPECT_EQ(segmented(bytes, 1000, 3, zlibSegment, 300, 2), blocks);
         EXPECT_EQ(inflatedFrom(blocks, 0), bytes);
-        if (size > 1000) EXPECT_NE(blocks, whole.text());
+        if (size > 1000) {
+            EXPECT_NE(blocks, whole.text());
+        }
         std::size_t syncPoints = 0;
         for (std::size_t at = 0; (at = blocks.find(std::string("\x00\x00\xFF\xFF", 4), at)) != std::string::npos; at += 4)
             syncPoints += inflatedFrom(blocks, at + 4) == bytes.substr(std::min(bytes.size(), (syncPoints + 1) * 1000));
@@ -91,7 +93,9 @@ TEST(SegmentWriter, ZopfliLeavesASyncPointAfterEverySpacing) {
         SCOPED_TRACE(size);
         const std::string bytes = mixedBytes(size, 7);
         const std::string one = segmented(bytes, 1000, 1, zopfliSegment, 333);
-        if (size == 2001) EXPECT_EQ(segmented(bytes, 1000, 3, zopfliSegment, 4096), one);
+        if (size == 2001) {
+            EXPECT_EQ(segmented(bytes, 1000, 3, zopfliSegment, 4096), one);
+        }
         EXPECT_EQ(inflatedFrom(one, 0), bytes);
         // From just after the marker that ends each segment, the rest decodes with no history.
         std::size_t found = 0, at = 0;
