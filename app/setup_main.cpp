@@ -2,9 +2,13 @@
 #include <windows.h>
 
 #include "app/startup.h"
+#include "engine/shell/own_signature.h"
 #include "ui/setup_form.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // The publisher whose packages this run installs is fixed here, and the program's file held
+    // from here to the end.
+    vantrim::ownSignature();
     return vantrim::app::runProgram([] {
         return vantrim::kit::FormPtr<vantrim::kit::Form>(vantrim::kit::create<vantrim::ui::SetupForm>().release());
     });

@@ -41,6 +41,10 @@ std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentS
 // The certificate that signed a program (its Authenticode signature); nothing when it carries
 // none. The signature's validity is the system's to check when the program starts.
 std::optional<Certificate> programSigner(const std::string& path);
+// The signer's certificate in an Authenticode signature as a program's file carries it
+// (pe_certificate.h), read earlier; the path names the program in the error for a signature
+// that names none.
+Certificate authenticodeSigner(std::span<const std::uint8_t> pkcs7, const std::string& path);
 
 // Whether two certificates certify the same public key.
 bool samePublicKey(const Certificate& a, const Certificate& b);

@@ -165,8 +165,12 @@ std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentS
 std::optional<Certificate> programSigner(const std::string& path) {
     const std::optional<std::vector<std::uint8_t>> pkcs7 = authenticodeSignature(path);
     if (!pkcs7) return std::nullopt;
-    const unsigned char* p = pkcs7->data();
-    Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(pkcs7->size())));
+    return authenticodeSigner(*pkcs7, path);
+}
+
+Certificate authenticodeSigner(std::span<const std::uint8_t> pkcs7, const std::string& path) {
+    const unsigned char* p = pkcs7.data();
+    Pkcs7Ptr p7(d2i_PKCS7(nullptr, &p, static_cast<long>(pkcs7.size())));
     std::optional<Certificate> signer;
     if (p7 && PKCS7_type_is_signed(p7.get())) {
         SignerStackPtr signers(PKCS7_get0_signers(p7.get(), nullptr, 0));
@@ -174,7 +178,7 @@ std::optional<Certificate> programSigner(const std::string& path) {
     }
     ERR_clear_error();
     if (!signer) throw Error(path + " carries an Authenticode signature that names no signer's certificate");
-    return signer;
+    return *signer;
 }
 
 bool samePublicKey(const Certificate& a, const Certificate& b) {

@@ -190,9 +190,13 @@ std::optional<Certificate> programSigner(const std::string& path) {
     // a signed installer take any package.
     const std::optional<std::vector<std::uint8_t>> pkcs7 = authenticodeSignature(path);
     if (!pkcs7) return std::nullopt;
+    return authenticodeSigner(*pkcs7, path);
+}
+
+Certificate authenticodeSigner(std::span<const std::uint8_t> pkcs7, const std::string& path) {
     const Message message(CryptMsgOpenToDecode(kEncoding, 0, 0, 0, nullptr, nullptr));
     CertContext signer;
-    if (message && CryptMsgUpdate(message.get(), pkcs7->data(), static_cast<DWORD>(pkcs7->size()), TRUE))
+    if (message && CryptMsgUpdate(message.get(), pkcs7.data(), static_cast<DWORD>(pkcs7.size()), TRUE))
         signer = signerOf(message.get());
     if (!signer) throw Error(path + " carries an Authenticode signature that names no signer's certificate");
     return certificateOf(signer.get());

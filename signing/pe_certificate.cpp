@@ -27,8 +27,13 @@ std::uint16_t readU16(Stream& in) {
 
 std::optional<std::vector<std::uint8_t>> authenticodeSignature(const std::string& path) {
     FileStream file(path, OpenMode::Read);
+    return authenticodeSignature(file, path);
+}
+
+std::optional<std::vector<std::uint8_t>> authenticodeSignature(Stream& file, const std::string& path) {
     const auto notProgram = [&](const std::string& why) { return Error(path + " is no Windows program: " + why); };
     try {
+        file.seek(0);
         if (readU16(file) != 0x5A4D) throw notProgram("it does not begin with MZ");
         file.seek(kNewHeaderOffset);
         const std::uint32_t peOffset = readU32(file);

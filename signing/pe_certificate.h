@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/stream.h"
+
 namespace vantrim::signing {
 
 // Nothing when the program has no certificate table; a file that is no program, or whose
 // table runs past its end, raises the one error type.
 std::optional<std::vector<std::uint8_t>> authenticodeSignature(const std::string& path);
+// The same from a program's file that the caller holds open; the path names it in errors.
+std::optional<std::vector<std::uint8_t>> authenticodeSignature(Stream& file, const std::string& path);
 
 } // namespace vantrim::signing

@@ -6,7 +6,7 @@
 
 #include "engine/install/removal.h"
 #include "formats/error.h"
-#include "formats/win32/system_error.h"
+#include "formats/offset_reader.h"
 
 namespace vantrim {
 namespace {
@@ -15,8 +15,8 @@ constexpr const char* kCabinetEmpty = "The cabinet file seems to be empty";
 
 } // namespace
 
-HeldPackage::HeldPackage(const std::string& path, Host& host, OpenAgain openAgain)
-    : path_(win32::fullPathOf(path)), openAgain_(std::move(openAgain)), file_(path, OpenMode::Held) {
+HeldPackage::HeldPackage(const std::string& path, Host& host, ReaderWrap wrap)
+    : wrap_(std::move(wrap)), file_(path, OpenMode::Held) {
     host.pumpMessages();
     skipPackageHead(file_);
     cabinetStart_ = file_.position();
@@ -33,17 +33,18 @@ std::unique_ptr<DecodeAheadStream> HeldPackage::cabinetDecodedAhead() {
     return std::make_unique<DecodeAheadStream>(cabinetSource(), points_);
 }
 
-std::unique_ptr<Stream> HeldPackage::openFile() const {
-    // The held handle denies writing to others, not reading: the package opens again for
-    // reading, and stays the same file, as it cannot be renamed or deleted meanwhile.
-    std::unique_ptr<Stream> file = openAgain_ ? openAgain_(path_) : std::make_unique<FileStream>(path_, OpenMode::Held);
-    file->seek(0);
-    return file;
+std::unique_ptr<Stream> HeldPackage::reader() const {
+    // Each reader keeps a position of its own and reads at it through the one handle (its
+    // reads at an offset take turns; see FileStream::readAt). A second handle would not do:
+    // ReOpenFile opens the file again by the name it was opened with under Wine, and reads at
+    // an offset given with each read cost a trip to Wine's server, some 50 us each.
+    std::unique_ptr<Stream> reader = std::make_unique<OffsetReader>(file_, 0);
+    return wrap_ ? wrap_(std::move(reader)) : std::move(reader);
 }
 
 DecodeAheadStream::OpenSource HeldPackage::cabinetSource() const {
     return [this] {
-        std::unique_ptr<Stream> file = openFile();
+        std::unique_ptr<Stream> file = reader();
         file->seek(cabinetStart_);
         return file;
     };
@@ -55,10 +56,14 @@ CheckedCabinet checkCabinet(DecodeAheadStream& cabinet, Host& host, const std::f
     std::int64_t walkEnd = 0;
     try {
         // The window stays answerable while the pass decodes: a large package takes a while.
-        checked.removal = readCheckedRemovalList(cabinet, [&](const EntryHeader& entry) {
-            host.pumpMessages();
-            if (onEntry) onEntry(entry);
-        });
+        checked.removal = readCheckedRemovalList(
+            cabinet,
+            [&](const EntryHeader& entry) {
+                host.pumpMessages();
+                checked.entries.add(entry);
+                if (onEntry) onEntry(entry);
+            },
+            [&](const CabinetHeader& header) { checked.header = header; });
         walkEnd = cabinet.position();
     } catch (const Error&) {
         walkFailure = std::current_exception();

@@ -26,7 +26,7 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
                                              const std::string& archivePath, Host& host,
                                              const InstallOptions& options, bool withBackup,
                                              const std::function<void()>& beforeDecoding) {
-    auto checked = std::make_unique<CheckedPackage>(packagePath, host, options.packageAgain);
+    auto checked = std::make_unique<CheckedPackage>(packagePath, host, options.packageReader);
     // The package is held from here to the install's end, so the bytes whose signature passes
     // are the bytes installed.
     PackageSignatureCheck signature(checked->package, options.installerSigner(), host);

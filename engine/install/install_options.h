@@ -20,10 +20,11 @@ struct InstallOptions {
     // The free space of the volume that holds a folder; nothing when the system cannot tell.
     // Tests set the figure; the system's figure otherwise.
     std::function<std::optional<VolumeSpace>(const std::string& folder)> volumeSpace = volumeSpaceOf;
-    // How the decoding threads open the package again; empty: as a file, held.
-    HeldPackage::OpenAgain packageAgain = {};
+    // What the readers of the package read through; empty: the held package itself.
+    HeldPackage::ReaderWrap packageReader = {};
     // The certificate that signed the installer, whose publisher must have signed the package
-    // too; nothing for an unsigned installer. Tests name a signed program of their own.
+    // too; nothing for an unsigned installer. The running program's, fixed when it started;
+    // tests name a signed program of their own.
     std::function<std::optional<signing::Certificate>()> installerSigner = ownSigner;
     // The steps that put the new backup archive in place; tests make them fail.
     ReplaceSteps* archiveSteps = &systemReplaceSteps();

@@ -26,6 +26,7 @@
 #include "formats/file_stream.h"
 #include "formats/archive_name.h"
 #include "formats/package.h"
+#include "formats/path_safety.h"
 #include "formats/win32/system_error.h"
 
 namespace vantrim {
@@ -34,6 +35,14 @@ namespace {
 constexpr const char* kInstallAgain = "Install again";
 constexpr const char* kUnpacking = " Unpacking compressed data .. ";
 constexpr std::uint32_t kActionMask = 0xFF;
+constexpr const char* kHeaderChanged =
+    "The package changed while it was being installed: the cabinet's header read for the install differs from "
+    "the one that was checked, and no file of it was written. Copy SETUP.EXE and SetupData.vtz to a folder on "
+    "this computer's own disk and install from there.";
+constexpr const char* kEntriesChanged =
+    "The package changed while it was being installed: the names, actions, stamps or sizes of its files read for "
+    "the install differ from those that were checked, and the install stopped before the desktop shortcut. Copy "
+    "SETUP.EXE and SetupData.vtz to a folder on this computer's own disk and install from there.";
 
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3, kNever = 4 };
 
@@ -88,19 +97,29 @@ void InstallRun::run(const std::string& packagePath, CheckedPackage* checked) {
     }
     removeListed(checked->cabinet.removal, state_, host_);
     HeldPackage& package = checked->package;
+    const CheckedCabinet& first = checked->cabinet;
 
     // The second pass writes each entry as its bytes are decoded, the decoding running ahead
-    // of the writes.
+    // of the writes. It reads the package through the handle that the check read, but what a
+    // network share or a failing disk serves can still differ from one reading to the next:
+    // every name passes the path rules again before it is written, and the pass stops where
+    // what it reads is not what the first pass checked.
+    EntryDigest entries;
     walkCabinet(*package.cabinetDecodedAhead(), {.onHeader =
                                          [&](const CabinetHeader& header) {
+                                             requireSafeHeader(header);
+                                             if (!sameHeader(header, first.header)) throw Error(kHeaderChanged);
                                              header_ = header;
                                              host_.setProgressPosition(1);
                                              host_.setProgressMin(0);
                                              host_.setProgressMax(header_.entryCount);
                                          },
                                      .onEntry = [&](const EntryHeader& entry, Stream& cabinet) {
+                                         requireSafeEntry(entry);
+                                         entries.add(entry);
                                          installEntry(entry, cabinet);
                                      }});
+    if (entries != first.entries) throw Error(kEntriesChanged);
 
     createDesktopShortcut();
     host_.setInstallCaption(kInstallAgain);

@@ -19,7 +19,7 @@ PackageSignatureCheck::PackageSignatureCheck(HeldPackage& package, std::optional
     if (!installerSigner_) return;
     if (const std::optional<signing::PackageJudgement> refused = signing::trailerJudgement(package.file()))
         refuse(*refused, *installerSigner_);
-    judgement_ = std::async(std::launch::async, [reader = package.openFile(), signer = *installerSigner_,
+    judgement_ = std::async(std::launch::async, [reader = package.reader(), signer = *installerSigner_,
                                                  &stopping = stopping_] {
         StoppableSource stoppable(*reader, stopping);
         return signing::judgePackage(stoppable, signer);

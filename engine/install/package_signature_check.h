@@ -18,7 +18,7 @@ namespace vantrim {
 //
 // The trailer is read at once: a package without a signature, or with a damaged trailer, is
 // refused as the check begins. The signature itself is checked over all the package's bytes
-// on a thread of its own, through a handle of its own, while the first pass decodes the
+// on a thread of its own, through a reader of the held package, while the first pass decodes the
 // cabinet (hashing a large package takes a while: some 0.7 s for 150 MiB under Wine); the
 // verdict is waited for before the first pass's findings are acted on, and before anything on
 // a disk changes.

@@ -75,8 +75,13 @@ std::vector<RemovalMatch> removalMatches(const std::string& installFolder, const
     return matches(searchOf(installFolder, folder, pattern), found);
 }
 
-std::vector<std::string> readCheckedRemovalList(Stream& cabinet, const std::function<void(const EntryHeader&)>& onEntry) {
-    std::vector<std::string> removal = readRemovalList(cabinet, {.onHeader = requireSafeHeader,
+std::vector<std::string> readCheckedRemovalList(Stream& cabinet, const std::function<void(const EntryHeader&)>& onEntry,
+                                                const std::function<void(const CabinetHeader&)>& onHeader) {
+    std::vector<std::string> removal = readRemovalList(cabinet, {.onHeader =
+                                                                     [&](const CabinetHeader& header) {
+                                                                         requireSafeHeader(header);
+                                                                         if (onHeader) onHeader(header);
+                                                                     },
                                                                  .onEntry = [&](const EntryHeader& entry, Stream&) {
                                                                      requireSafeEntry(entry);
                                                                      if (onEntry) onEntry(entry);

@@ -17,10 +17,12 @@
 namespace vantrim {
 
 // The first walk without its deletions: the removal list, after every path the package names
-// has passed the path rules. onEntry sees each entry once its paths have passed. The cabinet
+// has passed the path rules. onHeader and onEntry see the header and each entry once their
+// paths have passed. The cabinet
 // is read from its start; its position is left where the reading ended.
 std::vector<std::string> readCheckedRemovalList(Stream& cabinet,
-                                                const std::function<void(const EntryHeader&)>& onEntry = {});
+                                                const std::function<void(const EntryHeader&)>& onEntry = {},
+                                                const std::function<void(const CabinetHeader&)>& onHeader = {});
 
 // The deletions of the pre-pass: each removal string, its deletions included, before the next.
 void removeListed(const std::vector<std::string>& removal, InstallState& state, Host& host);

@@ -35,23 +35,23 @@ public:
     }
 };
 
-// The package, as the decoding threads open it again; its reads fail as on a drive that is
-// gone, once `failing` is set.
+// The package, as the decoding threads read it; its reads fail as on a drive that is gone, once
+// `failing` is set.
 class VanishingPackage final : public Stream {
 public:
-    VanishingPackage(const std::string& path, const bool& failing)
-        : file_(path, OpenMode::Held), path_(path), failing_(failing) {}
+    VanishingPackage(std::unique_ptr<Stream> reader, const std::string& path, const bool& failing)
+        : reader_(std::move(reader)), path_(path), failing_(failing) {}
     std::size_t read(void* buffer, std::size_t n) override {
         if (failing_) throw Error("Cannot read file \"" + path_ + "\". The device is not ready", ERROR_NOT_READY);
-        return file_.read(buffer, n);
+        return reader_->read(buffer, n);
     }
     std::size_t write(const void*, std::size_t) override { return 0; }
-    std::int64_t position() const override { return file_.position(); }
-    void seek(std::int64_t position) override { file_.seek(position); }
-    std::int64_t size() const override { return file_.size(); }
+    std::int64_t position() const override { return reader_->position(); }
+    void seek(std::int64_t position) override { reader_->seek(position); }
+    std::int64_t size() const override { return reader_->size(); }
 
 private:
-    FileStream file_;
+    std::unique_ptr<Stream> reader_;
     std::string path_;
     const bool& failing_;
 };
@@ -86,7 +86,7 @@ protected:
         installVolume = archiveVolume = VolumeSpace{"C:\\", 1024 * kMegabyte, kCluster};
         archiveFolder = "c:\\";
         options.archiveSteps = &systemReplaceSteps();
-        options.packageAgain = nullptr;
+        options.packageReader = nullptr;
     }
     void expectNothingChanged() const {
         EXPECT_EQ(TempFolder::read(folder() + "\\a.txt"), "old");
@@ -138,8 +138,8 @@ TEST_F(InstallFailureTest, EachFailureLeavesItsReasonInTheLog) {
         {"install: the package cannot be read during the run",
          [&] {
              host.backup = false;
-             options.packageAgain = [&](const std::string& path) {
-                 return std::make_unique<VanishingPackage>(path, vanished);
+             options.packageReader = [&](std::unique_ptr<Stream> reader) {
+                 return std::make_unique<VanishingPackage>(std::move(reader), packagePath(), vanished);
              };
              // Once the removal list has deleted its files, the drive is gone.
              host.onPump = [&] {
