@@ -93,18 +93,26 @@ TEST_F(OwnSignatureTest, AFileThatCannotBeReadAtStartRefusesEveryInstall) {
     const struct {
         const char* name;
         const OwnSignature& own;
-        std::string error;
+        std::string start, end;
     } cases[] = {
+        // The system's text for the sharing violation between the two.
         {"held by another program at start", *held,
-         "SETUP.EXE could not read its own signature when it started (Cannot open file \"" + program +
-             "\". The process cannot access the file because it is being used by another process" + again},
+         "SETUP.EXE could not read its own signature when it started (Cannot open file \"" + program + "\". ", again},
         {"a signature that names no signer", damagedOwn,
-         damaged + " carries an Authenticode signature that names no signer's certificate"},
+         damaged + " carries an Authenticode signature that names no signer's certificate", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf([&] { c.own.signer(); }), c.error);
-        EXPECT_EQ(errorOf([&] { c.own.signer(); }), c.error);   // every time
+        for (int time = 0; time < 2; ++time) {   // every time it is asked
+            const std::string error = errorOf([&] { c.own.signer(); });
+            if (c.end.empty()) {
+                EXPECT_EQ(error, c.start);
+            } else {
+                EXPECT_TRUE(error.starts_with(c.start) && error.ends_with(c.end) &&
+                            error.size() > c.start.size() + c.end.size())
+                    << error;
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vantrim::testing {
@@ -23,17 +24,31 @@ inline std::string unixPathOf(const std::string& path) {
     return out;
 }
 
-// Runs a shell command on the Unix side and waits for its end.
+// Runs a shell command on the Unix side and waits for its end. Wine gives no handle to wait on
+// for a Unix program: the command leaves its exit status in a file, which is waited for.
 inline void unixShell(const std::string& command) {
-    std::string line = "/bin/sh -c \"" + command + "\"";
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+    const std::string folder = temp;
+    const std::string done = folder + "vantrim-unix-" + std::to_string(GetCurrentProcessId()) + ".status";
+    const std::string unixDone = unixPathOf(folder) + "/vantrim-unix-" + std::to_string(GetCurrentProcessId()) + ".status";
+    DeleteFileA(done.c_str());
+    std::string line = "/bin/sh -c \"(" + command + "); echo $? > '" + unixDone + ".part'; mv '" + unixDone + ".part' '" +
+                       unixDone + "'\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         << command;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0) << command;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    for (int i = 0; i < 1000 && GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+    std::ifstream status(done);
+    std::string code;
+    std::getline(status, code);
+    status.close();
+    DeleteFileA(done.c_str());
+    EXPECT_EQ(code, "0") << command;
 }
 
 } // namespace vantrim::testing
