@@ -33,6 +33,8 @@ public:
 
     // The package file as held, for reading its signature's trailer.
     Stream& file() { return file_; }
+    // Where the cabinet starts in the package file.
+    std::int64_t cabinetStart() const { return cabinetStart_; }
     // The package opened again, from its start, for a thread of its own (its signature's check).
     std::unique_ptr<Stream> openFile() const;
     // The cabinet decoded from its start, for the first pass, which keeps its restart points.
@@ -56,7 +58,8 @@ private:
 // What the first pass found.
 struct CheckedCabinet {
     std::vector<std::string> removal;
-    std::int64_t size = 0;   // the decoded cabinet's bytes
+    std::int64_t size = 0;             // the decoded cabinet's bytes
+    std::int64_t compressedSize = 0;   // its compressed bytes, from its start to its stream's end
 };
 
 // The first pass: decodes the whole cabinet and walks all of it as the removal pre-pass reads
