@@ -143,7 +143,7 @@ TEST_F(SignedPackageTest, AByteChangedAnywhereInTheTrailerIsRefused) {
     const std::string plain = packageBytes(Signer::None);
     const std::string vendorSigned = packageBytes(Signer::Vendor);
     const auto places =
-        signing::testing::trailerPlaces(vendorSigned, static_cast<std::int64_t>(plain.size()), vendor->der);
+        signing::fixtures::trailerPlaces(vendorSigned, static_cast<std::int64_t>(plain.size()), vendor->der);
     ASSERT_GE(places.size(), 20u);
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
@@ -168,7 +168,7 @@ TEST_F(SignedPackageTest, ASignedSizeInsideTheCabinetIsRefused) {
     ASSERT_TRUE(vendor);
     Package holding = package;
     holding.program = "signature.bin";
-    const std::string bytes = signing::testing::packageHoldingItsSignature(
+    const std::string bytes = signing::fixtures::packageHoldingItsSignature(
         holding, {fixture("vendor.pfx"), fixture("password.txt")});
     writePackageBytes(bytes);
     const auto signatureSize = static_cast<std::int64_t>(bytes[bytes.size() - 4] & 0xFF) |

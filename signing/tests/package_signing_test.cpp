@@ -201,7 +201,6 @@ TEST(PackageAcceptance, VerdictForEveryPackageAndInstaller) {
 }
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Every byte of the trailer counts: changed anywhere, in the certificate that the signature
 // value does not cover as much as in the signature value, the package is refused.
@@ -212,7 +211,7 @@ TEST(PackageAcceptance, AByteChangedAnywhereInTheTrailerIsRefused) {
     ASSERT_TRUE(installer);
     MemoryStream unchanged(vendor);
     ASSERT_EQ(judgePackage(unchanged, installer).verdict, Verdict::Accepted);
-    const auto places = testing::trailerPlaces(vendor, static_cast<std::int64_t>(plain.size()), installer->der);
+    const auto places = fixtures::trailerPlaces(vendor, static_cast<std::int64_t>(plain.size()), installer->der);
     ASSERT_GE(places.size(), 20u);
     for (const auto& place : places) {
         SCOPED_TRACE(place.name + " at " + std::to_string(place.offset));
@@ -244,7 +243,7 @@ TEST(PackageAcceptance, ChangesOutsideTheSignatureValueSayWhatChanged) {
          "the certificate in its signature is neither the one that signed SETUP.EXE nor one certified by its key"},
         {"the signed data's version", signatureStart + 25, 0x02, "its signature holds an unexpected version"},
         {"its digest algorithm", signatureStart + 40, 0x02, "its signature holds an unexpected digest algorithm"},
-        {"the signature's length", signatureStart + 3, 0x01, "its signature is not well-formed DER"},
+        {"the length of its content", signatureStart + 18, 0x01, "its signature is not well-formed DER"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +268,9 @@ TEST(SignatureShape, OneCertificateOneSignerNothingUnsigned) {
     auto longer = signature;
     longer.push_back(0);
     EXPECT_EQ(std::get<std::string>(signatureShape(longer)), "its signature holds an unexpected byte after its end");
-    EXPECT_EQ(std::get<std::string>(signatureShape({})), "its signature is not well-formed DER");
+    const std::vector<std::uint8_t> pastItsEnd = {0x30, 0x05, 0x06, 0x01};
+    EXPECT_EQ(std::get<std::string>(signatureShape(pastItsEnd)), "its signature is not well-formed DER");
+    EXPECT_EQ(std::get<std::string>(signatureShape({})), "its signature holds an unexpected content info");
 }
 
 // A trailer whose signed size lies inside the cabinet: the cabinet's last entry holds the
@@ -279,7 +280,7 @@ TEST(PackageAcceptance, SignedSizeInsideTheCabinetIsRefused) {
     p.head = {"MV Nordlys", "{program files}\\Vantrim"};
     p.program = "signature.bin";
     p.shortcut = "Vantrim.exe";
-    const std::string package = testing::packageHoldingItsSignature(p, settings("vendor.pfx"));
+    const std::string package = fixtures::packageHoldingItsSignature(p, settings("vendor.pfx"));
     const auto installer = programSigner(fixture("installer-signed.exe"));
     ASSERT_TRUE(installer);
     MemoryStream stream(package);
@@ -291,11 +292,14 @@ TEST(PackageAcceptance, SignedSizeInsideTheCabinetIsRefused) {
     cabinet.finish();
     const std::int64_t cabinetEnd = stream.position();
     EXPECT_EQ(cabinetEnd, static_cast<std::int64_t>(package.size()) - 12);
+    const std::int64_t signedSize = judgement.signedSize;
+    EXPECT_EQ(signedSize, static_cast<std::int64_t>(package.size()) - 12 -
+                              static_cast<std::int64_t>(static_cast<std::uint8_t>(package[package.size() - 4]) |
+                                                        static_cast<std::uint8_t>(package[package.size() - 3]) << 8));
     judgeCabinetEnd(judgement, cabinetEnd);
     EXPECT_EQ(judgement.verdict, Verdict::NotVerified);
-    EXPECT_EQ(judgement.detail, "its signature covers " + std::to_string(judgement.signedSize) +
+    EXPECT_EQ(judgement.detail, "its signature covers " + std::to_string(signedSize) +
                                     " bytes, but its compressed data ends after " + std::to_string(cabinetEnd));
-    EXPECT_EQ(judgement.detail.find("covers -1"), std::string::npos);
 
     // A package as vtzpack makes it ends its cabinet exactly there.
     const auto vendor = signedPackage(unsignedPackage(), "vendor.pfx");

@@ -12,7 +12,7 @@
 #include "formats/package_signature.h"
 #include "signing/package_signing.h"
 
-namespace vantrim::signing::testing {
+namespace vantrim::signing::fixtures {
 
 struct TrailerPlace {
     std::string name;
@@ -103,4 +103,4 @@ inline std::string packageHoldingItsSignature(const Package& package, const Sign
     }
 }
 
-} // namespace vantrim::signing::testing
+} // namespace vantrim::signing::fixtures

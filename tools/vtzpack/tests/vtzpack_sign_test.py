@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 fixtures, command = os.path.abspath(sys.argv[1]), sys.argv[2:]
+root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 failures = []
 outputs = []   # everything vtzpack printed, to look for the password in
 
@@ -88,6 +89,23 @@ with tempfile.TemporaryDirectory() as tmp:
             f.write(data)
         return path(name)
 
+    # The places of the signature and its trailer where a changed byte must be refused: its outer
+    # fields, the certificate in it (found by its DER), the signer's information, the signature
+    # value, the trailer's magic text and its length.
+    certificate = subprocess.run(["openssl", "x509", "-in", fixture("vendor.pem"), "-outform", "DER"],
+                                 capture_output=True, check=True).stdout
+    cert, start, end = signed.find(certificate), len(plain), len(signed) - 12
+    check(cert > start, "the signature carries the vendor's certificate")
+    places = {"signature tag": start, "signature length": start + 2, "content type": start + 12,
+              "version": start + 25, "digest algorithm": start + 36, "certificate set": cert - 4,
+              "certificate tag": cert, "certificate serial": cert + 16, "certificate issuer": cert + 75,
+              "certificate validity": cert + 95, "certificate subject": cert + 135, "public key": cert + 300,
+              "extensions": cert + 460, "certificate's signature": cert + len(certificate) - 40,
+              "signer set": cert + len(certificate), "signer version": cert + len(certificate) + 10,
+              "signer identifier": cert + len(certificate) + 20, "signature algorithm": end - 264,
+              "signature value": end - 128, "signature value's last byte": end - 1, "magic text": end,
+              "magic text's last byte": end + 7, "length": end + 8, "length's highest byte": end + 11}
+
     # package, accepted by the signed installer; an unsigned installer takes every one.
     cases = [
         ("signed by the installer's publisher", path("vendor.vtz"), True),
@@ -95,8 +113,8 @@ with tempfile.TemporaryDirectory() as tmp:
         ("signed by another publisher", path("other.vtz"), False),
         ("a byte of the head changed", changed("head.vtz", 6), False),
         ("a byte of the cabinet changed", changed("cabinet.vtz", len(plain) // 2), False),
-        ("a byte of the trailer changed", changed("trailer.vtz", len(signed) - 3), False),
-    ]
+    ] + [("a byte changed: " + name, changed("changed-%d.vtz" % i, offset), False)
+         for i, (name, offset) in enumerate(places.items())]
     for name, package, accepted in cases:
         result = run("verify", package, "--installer", fixture("installer-signed.exe"))
         check((result.returncode == 0) == accepted,
@@ -109,6 +127,34 @@ with tempfile.TemporaryDirectory() as tmp:
         result = run("verify", package, "--installer", fixture("installer.exe"))
         check(result.returncode == 0 and result.stdout == "%s is not signed: it installs any package\n"
               % fixture("installer.exe"), "verify, %s, unsigned installer: %r" % (name, result.stdout))
+
+    # A trailer that names a signed size inside the cabinet: the cabinet's last entry holds the
+    # package's own signature (the package fuzz target's seed, signed with the vendor's key).
+    holding = os.path.join(root, "fuzz", "corpus", "package_fuzz", "holds-its-signature.vtz")
+    with open(holding, "rb") as f:
+        holding_size = len(f.read())
+    result = run("verify", holding, "--installer", fixture("installer-signed.exe"))
+    check(result.returncode == 1 and result.stderr.splitlines()[-1:] == [
+        "vtzpack: %s would be refused by %s: SetupData.vtz was changed or damaged after it was signed (its signature "
+        "covers 124 bytes, but its compressed data ends after %d), and nothing was installed. Download both SETUP.EXE "
+        "and SetupData.vtz again from the vendor." % (holding, fixture("installer-signed.exe"), holding_size - 12)],
+        "verify, signed size inside the cabinet: %r" % result.stderr)
+
+    # A key whose CRT exponent dp is a byte short: the Linux vtzpack signs with it; under Wine,
+    # vtzpack.exe says it cannot, and writes nothing.
+    result = run("build", manifest, "-o", path("short-dp.vtz"), "--sign-cert", fixture("short-dp.pfx"),
+                 "--sign-password-file", fixture("password.txt"))
+    if command[-1].endswith(".exe"):
+        check(result.returncode == 1 and result.stderr.splitlines()[-1:] == [
+            "vtzpack: the certificate %s cannot sign here: its private key, as the system imported it, makes "
+            "signatures that its public key does not verify (under Wine, a key with a CRT number a byte shorter than "
+            "half its modulus is imported so: sign with the Linux vtzpack)" % fixture("short-dp.pfx")],
+            "vtzpack.exe with a short CRT exponent: %r" % result.stderr)
+        check(not os.path.exists(path("short-dp.vtz")) and not os.path.exists(path("short-dp.vtz.part")),
+              "vtzpack.exe with a short CRT exponent writes nothing")
+    else:
+        check(result.returncode == 0 and result.stdout.endswith('signed by "Short Exponent" (SHA-256)\n'),
+              "vtzpack with a short CRT exponent: %r %r" % (result.stdout, result.stderr))
 
     # An installer that is not there is an error, not an unsigned installer.
     result = run("verify", path("vendor.vtz"), "--installer", path("missing.exe"))
