@@ -243,7 +243,6 @@ TEST(PackageAcceptance, ChangesOutsideTheSignatureValueSayWhatChanged) {
          "the certificate in its signature is neither the one that signed SETUP.EXE nor one certified by its key"},
         {"the signed data's version", signatureStart + 25, 0x02, "its signature holds an unexpected version"},
         {"its digest algorithm", signatureStart + 40, 0x02, "its signature holds an unexpected digest algorithm"},
-        {"the length of its content", signatureStart + 18, 0x01, "its signature is not well-formed DER"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

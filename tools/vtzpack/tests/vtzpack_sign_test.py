@@ -89,22 +89,17 @@ with tempfile.TemporaryDirectory() as tmp:
             f.write(data)
         return path(name)
 
-    # The places of the signature and its trailer where a changed byte must be refused: its outer
-    # fields, the certificate in it (found by its DER), the signer's information, the signature
-    # value, the trailer's magic text and its length.
+    # Some places of the signature and its trailer where a changed byte must be refused, each
+    # outside the signature value as much as in it (the signing library's test changes a byte at
+    # some 30 places; each verify here starts a process, which under Wine takes seconds).
     certificate = subprocess.run(["openssl", "x509", "-in", fixture("vendor.pem"), "-outform", "DER"],
                                  capture_output=True, check=True).stdout
     cert, start, end = signed.find(certificate), len(plain), len(signed) - 12
     check(cert > start, "the signature carries the vendor's certificate")
-    places = {"signature tag": start, "signature length": start + 2, "content type": start + 12,
-              "version": start + 25, "digest algorithm": start + 36, "certificate set": cert - 4,
-              "certificate tag": cert, "certificate serial": cert + 16, "certificate issuer": cert + 75,
-              "certificate validity": cert + 95, "certificate subject": cert + 135, "public key": cert + 300,
-              "extensions": cert + 460, "certificate's signature": cert + len(certificate) - 40,
-              "signer set": cert + len(certificate), "signer version": cert + len(certificate) + 10,
-              "signer identifier": cert + len(certificate) + 20, "signature algorithm": end - 264,
-              "signature value": end - 128, "signature value's last byte": end - 1, "magic text": end,
-              "magic text's last byte": end + 7, "length": end + 8, "length's highest byte": end + 11}
+    places = {"the signed data's version": start + 25, "its digest algorithm": start + 36,
+              "the certificate's subject": cert + 135, "the certificate's own signature": cert + len(certificate) - 40,
+              "the signer's version": cert + len(certificate) + 10, "the signature algorithm": end - 264,
+              "the signature value": end - 128, "the trailer's length": len(signed) - 3}
 
     # package, accepted by the signed installer; an unsigned installer takes every one.
     cases = [
@@ -113,9 +108,10 @@ with tempfile.TemporaryDirectory() as tmp:
         ("signed by another publisher", path("other.vtz"), False),
         ("a byte of the head changed", changed("head.vtz", 6), False),
         ("a byte of the cabinet changed", changed("cabinet.vtz", len(plain) // 2), False),
-    ] + [("a byte changed: " + name, changed("changed-%d.vtz" % i, offset), False)
-         for i, (name, offset) in enumerate(places.items())]
-    for name, package, accepted in cases:
+    ]
+    changed_places = [("a byte changed: " + name, changed("changed-%d.vtz" % i, offset), False)
+                      for i, (name, offset) in enumerate(places.items())]
+    for name, package, accepted in cases + changed_places:
         result = run("verify", package, "--installer", fixture("installer-signed.exe"))
         check((result.returncode == 0) == accepted,
               "verify, %s, signed installer: exit %d, %s%s" % (name, result.returncode, result.stdout, result.stderr))
@@ -124,6 +120,8 @@ with tempfile.TemporaryDirectory() as tmp:
                                            % (package, fixture("installer-signed.exe"))) and
                   result.stderr.endswith("Download both SETUP.EXE and SetupData.vtz again from the vendor.\n"),
                   "verify, %s: says why: %r" % (name, result.stderr))
+        if (name, package, accepted) in changed_places:
+            continue
         result = run("verify", package, "--installer", fixture("installer.exe"))
         check(result.returncode == 0 and result.stdout == "%s is not signed: it installs any package\n"
               % fixture("installer.exe"), "verify, %s, unsigned installer: %r" % (name, result.stdout))
