@@ -113,8 +113,8 @@ TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
         {"a byte of the signature changed", packageBytes(Signer::Vendor, -40), changed},
         {"a byte of the trailer's length changed", packageBytes(Signer::Vendor, -2),
          "SetupData.vtz was changed or damaged after it was signed (the signature trailer names a signature of " +
-             std::to_string(vendorSigned.size() - plain.size() - 12 + 65536) + " bytes, but only " +
-             std::to_string(vendorSigned.size() - 12) + " bytes precede it), and nothing was installed.",
+             std::to_string(vendorSigned.size() - plain.size() - 12 + 65536) +
+             " bytes, more than the 65536 bytes that a package signature may have), and nothing was installed.",
          true},
         {"a second signature appended", vendorSigned + vendorSigned.substr(plain.size()),
          "SetupData.vtz was changed or damaged after it was signed (the package holds a second signature trailer "
