@@ -90,7 +90,7 @@ using Key = UniqueResource<HCRYPTKEY, destroyKey>;
 // public key verifies: a key that was imported damaged would sign the whole package for nothing
 // and then fail the check that follows, without saying why. (Under Wine, the PKCS#12 import
 // leaves a key unfinished when one of its CRT numbers is a byte shorter than half the modulus,
-// about one RSA key in 64.) A key of the newer key storage is left to that check.
+// about one RSA key in 85.) A key of the newer key storage is left to that check.
 bool signsAsItsCertificateVerifies(const SigningKey& key, PCCERT_CONTEXT signer) {
     if (key.keySpec == CERT_NCRYPT_KEY_SPEC) return true;
     const auto provider = static_cast<HCRYPTPROV>(key.handle);

@@ -17,7 +17,7 @@
                               command, so that each system's library is checked against another
 
 The keys are fixed throwaway keys kept beside this script (keys/), never drawn anew: a key drawn
-at random has a CRT component a byte short about once in 64 draws, and under Wine vtzpack.exe
+at random has a CRT component a byte short about once in 85 draws, and under Wine vtzpack.exe
 cannot sign with such a key, so drawn keys made the tests fail now and then. Every key but
 short-dp.key is checked to have each component at full length.
 
