@@ -135,6 +135,7 @@ void DecodeAheadStream::decode(Worker& worker, std::size_t first, Stream& source
                 // A segment that ends before the next point: the stream is not the one the points were taken from.
                 if (ends && !last && left > 0) throw Error("Compressed stream is possibly corrupted (unexpected end of compressed data)");
                 buffer.endsSegment = ends;
+                buffer.streamEnd = in->ended() ? in->inputUsed() : -1;
                 handOver(worker, index);
             }
         }
@@ -228,6 +229,7 @@ void DecodeAheadStream::decodeSynced(Worker& worker, std::size_t first, Stream& 
                 buffer.size = 0;
                 buffer.start = firstBuffer ? start : -1;
                 buffer.end = -1;
+                buffer.streamEnd = -1;
                 buffer.window.clear();
                 firstBuffer = false;
                 // The bytes the reader took before decoding had to start again.
@@ -245,6 +247,7 @@ void DecodeAheadStream::decodeSynced(Worker& worker, std::size_t first, Stream& 
                 if (ends) {
                     buffer.end = end;
                     if (!empty) buffer.window = in->window();
+                    if (!empty && in->ended()) buffer.streamEnd = in->inputUsed();
                 }
                 handOver(worker, index);
             }
@@ -324,6 +327,7 @@ bool DecodeAheadStream::next() const {
             continue;
         }
         worker.filled.pop_front();
+        if (buffer.streamEnd >= 0) compressedSize_ = buffer.streamEnd;
         if (buffer.size > 0) {
             current_ = index;
             taken_ += static_cast<std::int64_t>(buffer.size);

@@ -64,6 +64,9 @@ public:
     std::span<const std::uint8_t> readable() override;
     // Decodes and drops everything up to the stream's end; size() is exact from then on.
     void finish();
+    // The compressed stream's length, from its start in the sources to just after its last
+    // byte, once the reader has reached its end; -1 before.
+    std::int64_t compressedSize() const { return compressedSize_; }
 
 private:
     struct Buffer {
@@ -76,6 +79,8 @@ private:
         std::int64_t start = -1;
         std::int64_t end = -1;
         std::vector<std::uint8_t> window;
+        // On the buffer that ends the stream: its compressed length.
+        std::int64_t streamEnd = -1;
     };
     // One decoding thread with its buffers: it decodes segment `first`, then every
     // threads-th segment after it.
@@ -129,6 +134,7 @@ private:
     mutable std::exception_ptr broken_; // the decoding could not start again: no worker is left
     std::int64_t position_ = 0;
     mutable std::int64_t taken_ = 0;    // bytes of the buffers handed to the reader
+    mutable std::int64_t compressedSize_ = -1;
 
     // Between sync points: the place the decoding (re)starts from, with the decoded bytes there
     // that the reader already took; the segment being read and where it must start; what the

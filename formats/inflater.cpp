@@ -112,6 +112,10 @@ std::size_t Inflater::decode(std::uint8_t* out, std::size_t n) {
     return done;
 }
 
+std::int64_t Inflater::inputUsed() const {
+    return input_ - static_cast<std::int64_t>(state_->z.avail_in + held_);
+}
+
 bool Inflater::atBoundaryAtLimit() const {
     const z_stream& z = state_->z;
     const std::int64_t next = input_ - static_cast<std::int64_t>(z.avail_in + held_);

@@ -34,6 +34,9 @@ public:
     // the decoder has taken all of it.
     std::size_t decode(std::uint8_t* out, std::size_t n);
     bool ended() const { return ended_; }
+    // The compressed bytes that the decoder has used, from the stream's start: once it has
+    // ended, where the stream ends.
+    std::int64_t inputUsed() const;
 
     // Keeps restart points in `keep` from here on, as the first constructor does.
     void keepPoints(RestartPoints* keep) { keep_ = keep; }

@@ -43,16 +43,20 @@ std::optional<SignaturePlace> findSignature(Stream& package) {
     if (size < kSignatureTrailerSize || !magicAt(package, size - kSignatureTrailerSize)) return std::nullopt;
     const std::uint32_t length = readU32(package);
     const std::int64_t before = size - kSignatureTrailerSize;
-    if (length == 0) throw Error("the signature trailer names a signature of 0 bytes");
+    if (length == 0) throw SignatureTrailerError("the signature trailer names a signature of 0 bytes");
+    if (length > kSignatureSizeLimit)
+        throw SignatureTrailerError("the signature trailer names a signature of " + std::to_string(length) +
+                                    " bytes, more than the " + std::to_string(kSignatureSizeLimit) +
+                                    " bytes that a package signature may have");
     if (length > before)
-        throw Error("the signature trailer names a signature of " + std::to_string(length) + " bytes, but only " +
+        throw SignatureTrailerError("the signature trailer names a signature of " + std::to_string(length) + " bytes, but only " +
                     std::to_string(before) + " bytes precede it");
     const SignaturePlace place{before - length, length};
     if (derSize(package, place) != place.signatureSize)
-        throw Error("the signature is not one whole DER structure of the " + std::to_string(length) +
+        throw SignatureTrailerError("the signature is not one whole DER structure of the " + std::to_string(length) +
                     " bytes that its trailer names");
     if (place.signedSize >= kSignatureTrailerSize && magicAt(package, place.signedSize - kSignatureTrailerSize))
-        throw Error("the package holds a second signature trailer before its signature");
+        throw SignatureTrailerError("the package holds a second signature trailer before its signature");
     return place;
 }
 
@@ -64,7 +68,9 @@ std::vector<std::uint8_t> readSignature(Stream& package, const SignaturePlace& p
 }
 
 void appendSignature(Stream& package, std::span<const std::uint8_t> signature) {
-    if (signature.empty() || signature.size() > 0xFFFFFFFFu) throw Error("a signature of that size cannot be stored");
+    if (signature.empty() || static_cast<std::int64_t>(signature.size()) > kSignatureSizeLimit)
+        throw Error("a signature of " + std::to_string(signature.size()) + " bytes cannot be stored: a package signature " +
+                    "has at most " + std::to_string(kSignatureSizeLimit) + " bytes");
     package.writeExact(signature.data(), signature.size());
     package.writeExact(kSignatureMagic.data(), kSignatureMagic.size());
     writeU32(package, static_cast<std::uint32_t>(signature.size()));

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the backup archive and manifest targets (run once; the files
-are committed). Each seed is small and shows the reader one shape it must handle."""
+"""Writes the seed corpora of the backup archive and manifest targets, and the package target's
+signed seeds (run once; the files are committed). Each seed is small and shows the reader one
+shape it must handle."""
 import os
 import struct
+import subprocess
+import tempfile
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -86,5 +89,34 @@ def manifest_seeds():
         write("manifest_fuzz", name, data)
 
 
+def signed_package_seeds():
+    """A package whose cabinet's last entry holds the package's own signature: its signed bytes
+    end inside the cabinet, whose stored last block runs on through the signature to the trailer.
+    Signed with the signing tests' throwaway vendor key, by the openssl command."""
+    key = os.path.join(here, "..", "signing", "tests", "keys", "vendor.key")
+    head = string("MV Nordlys") + string("{program files}\\Vantrim")
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["openssl", "req", "-x509", "-key", key, "-days", "3650", "-subj", "/CN=Throwaway Vendor",
+                        "-out", os.path.join(tmp, "vendor.pem")], check=True, capture_output=True)
+        size = 0
+        while True:
+            fields = string("signature.bin") + u32(0) + string("Vantrim.exe") + u32(1) + \
+                u32(0) + string("") + string("signature.bin") + u32(0x52A76841) + u32(size)
+            signed = head + b"\x00" + struct.pack("<HH", len(fields), len(fields) ^ 0xFFFF) + fields + \
+                b"\x01" + struct.pack("<HH", size, size ^ 0xFFFF)
+            with open(os.path.join(tmp, "content"), "wb") as f:
+                f.write(signed)
+            subprocess.run(["openssl", "cms", "-sign", "-binary", "-nosmimecap", "-md", "sha256", "-outform", "DER",
+                            "-signer", os.path.join(tmp, "vendor.pem"), "-inkey", key,
+                            "-in", os.path.join(tmp, "content"), "-out", os.path.join(tmp, "content.p7s")],
+                           check=True, capture_output=True)
+            signature = open(os.path.join(tmp, "content.p7s"), "rb").read()
+            if len(signature) == size:
+                break
+            size = len(signature)
+    write("package_fuzz", "holds-its-signature.vtz", signed + signature + b"VtzSign1" + u32(size))
+
+
 backup_seeds()
 manifest_seeds()
+signed_package_seeds()

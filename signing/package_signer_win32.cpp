@@ -81,6 +81,35 @@ void signingKey(PCCERT_CONTEXT signer, SigningKey& out) {
     }
 }
 
+void destroyHash(HCRYPTHASH hash) { CryptDestroyHash(hash); }
+void destroyKey(HCRYPTKEY key) { CryptDestroyKey(key); }
+using Hash = UniqueResource<HCRYPTHASH, destroyHash>;
+using Key = UniqueResource<HCRYPTKEY, destroyKey>;
+
+// Whether the private key, as the system imported it, makes a signature that the certificate's
+// public key verifies: a key that was imported damaged would sign the whole package for nothing
+// and then fail the check that follows, without saying why. (Under Wine, the PKCS#12 import
+// leaves a key unfinished when one of its CRT numbers is a byte shorter than half the modulus,
+// about one RSA key in 85.) A key of the newer key storage is left to that check.
+bool signsAsItsCertificateVerifies(const SigningKey& key, PCCERT_CONTEXT signer) {
+    if (key.keySpec == CERT_NCRYPT_KEY_SPEC) return true;
+    const auto provider = static_cast<HCRYPTPROV>(key.handle);
+    static constexpr BYTE kProbe[] = "a probe of the signing key";
+    HCRYPTHASH rawHash = 0;
+    if (!CryptCreateHash(provider, CALG_SHA_256, 0, 0, &rawHash)) return false;
+    const Hash hash(rawHash);
+    if (!CryptHashData(hash.get(), kProbe, sizeof kProbe, 0)) return false;
+    DWORD size = 0;
+    if (!CryptSignHashW(hash.get(), key.keySpec, nullptr, 0, nullptr, &size)) return false;
+    std::vector<BYTE> signature(size);
+    if (!CryptSignHashW(hash.get(), key.keySpec, nullptr, 0, signature.data(), &size)) return false;
+    HCRYPTKEY rawPublic = 0;
+    if (!CryptImportPublicKeyInfo(provider, kEncoding, &signer->pCertInfo->SubjectPublicKeyInfo, &rawPublic))
+        return false;
+    const Key publicKey(rawPublic);
+    return CryptVerifySignatureW(hash.get(), signature.data(), size, publicKey.get(), nullptr, 0) != FALSE;
+}
+
 // The import keeps the key in the user's key store; it goes once the package is signed.
 void forgetImportedKey(PCCERT_CONTEXT signer) {
     DWORD size = 0;
@@ -134,6 +163,11 @@ std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize
     const ScopeExit forgetKey([&] { forgetImportedKey(signer.get()); });
     SigningKey key;
     signingKey(signer.get(), key);
+    if (key.handle && !signsAsItsCertificateVerifies(key, signer.get()))
+        throw Error("the certificate " + settings.certificate +
+                    " cannot sign here: its private key, as the system imported it, makes signatures that its "
+                    "public key does not verify (under Wine, a key with a CRT number a byte shorter than half its "
+                    "modulus is imported so: sign with the Linux vtzpack)");
 
     CMSG_SIGNER_ENCODE_INFO signerInfo{};
     signerInfo.cbSize = sizeof signerInfo;

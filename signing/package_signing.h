@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/stream.h"
@@ -16,8 +17,14 @@ namespace vantrim::signing {
 
 struct Certificate {
     std::vector<std::uint8_t> der;
-    std::string subject;   // its common name, or its whole subject where it has none
+    // Its common name, or its whole subject where it has none, as shownSignerName gives it.
+    std::string subject;
 };
+
+// A signer's name as it is shown, from its UTF-8: without control characters (nor those that
+// turn the direction of the text), and cut after 64 characters with "..." (a name is the
+// certificate's to choose, and anyone can make a certificate).
+std::string shownSignerName(std::string_view utf8);
 
 // The vendor's certificate with its private key (a PKCS#12 file) and the file whose first
 // line is its password. The password is read from the file when it is needed and never shown.
@@ -48,5 +55,9 @@ Certificate authenticodeSigner(std::span<const std::uint8_t> pkcs7, const std::s
 
 // Whether two certificates certify the same public key.
 bool samePublicKey(const Certificate& a, const Certificate& b);
+
+// Whether the certificate's own signature verifies with the issuer's public key (a
+// self-signed certificate's, with its own).
+bool certifiedBy(const Certificate& certificate, const Certificate& issuer);
 
 } // namespace vantrim::signing

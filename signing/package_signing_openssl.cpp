@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -49,15 +50,20 @@ Certificate certificateOf(X509* cert) {
     if (size <= 0) throw Error("cannot encode a certificate");
     out.der.assign(der, der + size);
     OPENSSL_free(der);
+    // The common name in UTF-8 whatever string type holds it, or else the whole subject.
     const X509_NAME* name = X509_get_subject_name(cert);
-    char common[256] = {};
-    if (X509_NAME_get_text_by_NID(const_cast<X509_NAME*>(name), NID_commonName, common, sizeof common) > 0) {
-        out.subject = common;
+    const int at = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+    unsigned char* common = nullptr;
+    const int length = at < 0 ? -1 : ASN1_STRING_to_UTF8(&common, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at)));
+    if (length >= 0) {
+        out.subject = shownSignerName(std::string_view(reinterpret_cast<const char*>(common), static_cast<std::size_t>(length)));
+        OPENSSL_free(common);
     } else {
         char* line = X509_NAME_oneline(name, nullptr, 0);
-        out.subject = line ? line : "";
+        out.subject = shownSignerName(line ? line : "");
         OPENSSL_free(line);
     }
+    ERR_clear_error();
     return out;
 }
 
@@ -66,19 +72,31 @@ X509Ptr x509Of(const Certificate& certificate) {
     return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(certificate.der.size())));
 }
 
-// A read-only BIO over the first bytes of a stream, so that the digest reads it in pieces.
+// A read-only BIO over the first bytes of a stream, so that the digest reads it in pieces. A
+// read that fails ends the BIO's data and keeps its error, never thrown through libcrypto's
+// frames: the caller raises it once libcrypto has returned.
 struct StreamSource {
     Stream* stream;
     std::int64_t left;
+    std::exception_ptr failure = nullptr;
+
+    void raiseFailure() const {
+        if (failure) std::rethrow_exception(failure);
+    }
 };
 
 int readStream(BIO* bio, char* buffer, int size) {
     auto* source = static_cast<StreamSource*>(BIO_get_data(bio));
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size, source->left));
-    if (want == 0) return 0;
-    const std::size_t got = source->stream->read(buffer, want);
-    source->left -= static_cast<std::int64_t>(got);
-    return static_cast<int>(got);
+    if (want == 0 || source->failure) return 0;
+    try {
+        const std::size_t got = source->stream->read(buffer, want);
+        source->left -= static_cast<std::int64_t>(got);
+        return static_cast<int>(got);
+    } catch (...) {
+        source->failure = std::current_exception();
+        return -1;
+    }
 }
 
 long controlStream(BIO* bio, int command, long, void*) {
@@ -127,12 +145,15 @@ std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize
     StreamSource source{&content, contentSize};
     BioPtr data = streamBio(source);
     constexpr unsigned kFlags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_PARTIAL;
-    CmsPtr cms(CMS_sign(nullptr, nullptr, chain.get(), nullptr, kFlags));
+    // The signer's certificate only: the installer checks it against its own, and a chain
+    // would be bytes that nothing checks.
+    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, kFlags));
     const bool signedOk = cms && CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha256(), kFlags) &&
                           CMS_final(cms.get(), data.get(), nullptr, kFlags) == 1 && source.left == 0;
     unsigned char* der = nullptr;
     const int size = signedOk ? i2d_CMS_ContentInfo(cms.get(), &der) : 0;
     ERR_clear_error();
+    source.raiseFailure();
     if (size <= 0) throw Error("the package could not be signed with the certificate " + settings.certificate);
     std::vector<std::uint8_t> signature(der, der + size);
     OPENSSL_free(der);
@@ -156,6 +177,7 @@ std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentS
     const bool verified = CMS_verify(cms.get(), nullptr, nullptr, data.get(), nullptr,
                                      CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY) == 1 && source.left == 0;
     ERR_clear_error();
+    source.raiseFailure();
     if (!verified) return std::nullopt;
     SignerStackPtr signers(CMS_get0_signers(cms.get()));
     if (!signers || sk_X509_num(signers.get()) != 1) return std::nullopt;
@@ -179,6 +201,13 @@ Certificate authenticodeSigner(std::span<const std::uint8_t> pkcs7, const std::s
     ERR_clear_error();
     if (!signer) throw Error(path + " carries an Authenticode signature that names no signer's certificate");
     return *signer;
+}
+
+bool certifiedBy(const Certificate& certificate, const Certificate& issuer) {
+    const X509Ptr subject = x509Of(certificate), by = x509Of(issuer);
+    const bool verified = subject && by && X509_verify(subject.get(), X509_get0_pubkey(by.get())) == 1;
+    ERR_clear_error();
+    return verified;
 }
 
 bool samePublicKey(const Certificate& a, const Certificate& b) {

@@ -5,6 +5,7 @@
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,16 +27,36 @@ std::vector<std::uint8_t> messageParam(HCRYPTMSG message, DWORD param) {
     return bytes;
 }
 
+namespace {
+
+std::string narrowed(std::wstring_view text, UINT page) {
+    const int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring widened(std::string_view utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+} // namespace
+
 Certificate certificateOf(PCCERT_CONTEXT cert) {
     Certificate out;
     out.der.assign(cert->pbCertEncoded, cert->pbCertEncoded + cert->cbCertEncoded);
-    // In the system's code page, as every other text of the program's windows, notices and
-    // log: a name in UTF-8 would show its letters beyond ASCII as pairs of wrong ones.
-    wchar_t name[256] = {};
-    CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
-    char text[768] = {};
-    WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, nullptr, nullptr);
-    out.subject = text;
+    // Shown as shownSignerName gives it, in the system's code page, as every other text of the
+    // program's windows, notices and log: a name in UTF-8 would show its letters beyond ASCII as
+    // pairs of wrong ones.
+    const DWORD length = CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
+    std::wstring name(length, L'\0');
+    CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name.data(), length);
+    name.resize(wcsnlen(name.c_str(), name.size()));
+    std::wstring shown = widened(shownSignerName(narrowed(name, CP_UTF8)));
+    out.subject = narrowed(shown, CP_ACP);
     return out;
 }
 
@@ -200,6 +221,15 @@ Certificate authenticodeSigner(std::span<const std::uint8_t> pkcs7, const std::s
         signer = signerOf(message.get());
     if (!signer) throw Error(path + " carries an Authenticode signature that names no signer's certificate");
     return certificateOf(signer.get());
+}
+
+bool certifiedBy(const Certificate& certificate, const Certificate& issuer) {
+    const CertContext subject = contextOf(certificate), by = contextOf(issuer);
+    return subject && by &&
+           CryptVerifyCertificateSignatureEx(0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_CERT,
+                                             const_cast<CERT_CONTEXT*>(subject.get()),
+                                             CRYPT_VERIFY_CERT_SIGN_ISSUER_PUBKEY,
+                                             &by.get()->pCertInfo->SubjectPublicKeyInfo, 0, nullptr);
 }
 
 bool samePublicKey(const Certificate& a, const Certificate& b) {

@@ -71,6 +71,7 @@ CheckedCabinet checkCabinet(DecodeAheadStream& cabinet, Host& host, const std::f
     cabinet.finish();
     host.pumpMessages();
     checked.size = cabinet.size();
+    checked.compressedSize = cabinet.compressedSize();
     if (checked.size == 0) throw Error(kCabinetEmpty);
     if (walkFailure) std::rethrow_exception(walkFailure);
     // The walk moves past the last entry's data without reading it: data that runs past the

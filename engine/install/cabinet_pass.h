@@ -41,6 +41,8 @@ public:
     // A reader of the package at its start, for a thread of its own (its signature's check),
     // reading through the held handle.
     std::unique_ptr<Stream> reader() const;
+    // Where the cabinet starts in the package file.
+    std::int64_t cabinetStart() const { return cabinetStart_; }
     // The cabinet decoded from its start, for the first pass, which keeps its restart points.
     std::unique_ptr<DecodeAheadStream> cabinet();
     // The same for a later pass, decoded ahead between those points on two threads of its own
@@ -61,7 +63,8 @@ private:
 // What the first pass found.
 struct CheckedCabinet {
     std::vector<std::string> removal;
-    std::int64_t size = 0;   // the decoded cabinet's bytes
+    std::int64_t size = 0;             // the decoded cabinet's bytes
+    std::int64_t compressedSize = 0;   // its compressed bytes, from its start to its stream's end
     CabinetHeader header;
     EntryDigest entries;
 };

@@ -41,7 +41,8 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
         signature.require();
         throw;
     }
-    signature.require();
+    // Every byte counted: the signed bytes end where the cabinet does.
+    signature.require(checked->package.cabinetStart() + checked->cabinet.compressedSize);
     requireShortPaths(plan);
     if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal);
 

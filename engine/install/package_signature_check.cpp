@@ -6,9 +6,14 @@
 namespace vantrim {
 namespace {
 
-void refuse(const signing::PackageJudgement& judgement, const signing::Certificate& installerSigner) {
-    if (judgement.verdict != signing::Verdict::Accepted)
-        throw Error(signing::refusalText(judgement, installerSigner));
+// What the reading gives, or the read's failure as the user is told it.
+template <typename Judge>
+auto readingFor(Judge&& judge) {
+    try {
+        return judge();
+    } catch (const Error& e) {
+        throw Error(signing::unreadableText(e.message()));
+    }
 }
 
 } // namespace
@@ -17,26 +22,48 @@ PackageSignatureCheck::PackageSignatureCheck(HeldPackage& package, std::optional
                                              Host& host)
     : installerSigner_(std::move(installerSigner)), host_(host) {
     if (!installerSigner_) return;
-    if (const std::optional<signing::PackageJudgement> refused = signing::trailerJudgement(package.file()))
-        refuse(*refused, *installerSigner_);
-    judgement_ = std::async(std::launch::async, [reader = package.reader(), signer = *installerSigner_,
-                                                 &stopping = stopping_] {
+    state_ = State::Unchecked;
+    if (const std::optional<signing::PackageJudgement> refused =
+            readingFor([&] { return signing::trailerJudgement(package.file()); })) {
+        decide(*refused);
+        require();
+    }
+    running_ = std::async(std::launch::async, [reader = package.reader(), signer = *installerSigner_,
+                                               &stopping = stopping_] {
         StoppableSource stoppable(*reader, stopping);
-        return signing::judgePackage(stoppable, signer);
+        return readingFor([&] { return signing::judgePackage(stoppable, signer); });
     });
 }
 
 PackageSignatureCheck::~PackageSignatureCheck() {
     stopping_ = true;
-    if (judgement_.valid()) judgement_.wait();
+    if (running_.valid()) running_.wait();
 }
 
-void PackageSignatureCheck::require() {
-    if (!judgement_.valid()) return;
-    while (judgement_.wait_for(kMessageWait) != std::future_status::ready) host_.pumpMessages();
-    const signing::PackageJudgement judgement = judgement_.get();
-    host_.pumpMessages();
-    refuse(judgement, *installerSigner_);
+void PackageSignatureCheck::decide(signing::PackageJudgement judgement) {
+    judgement_ = std::move(judgement);
+    state_ = judgement_.verdict == signing::Verdict::Accepted ? State::Accepted : State::Refused;
+}
+
+void PackageSignatureCheck::require(std::optional<std::int64_t> cabinetEnd) {
+    if (state_ == State::UnsignedInstaller) return;
+    if (state_ == State::Unchecked) {
+        if (unreadable_) std::rethrow_exception(unreadable_);
+        while (running_.wait_for(kMessageWait) != std::future_status::ready) host_.pumpMessages();
+        try {
+            decide(running_.get());
+        } catch (const Error&) {
+            unreadable_ = std::current_exception();
+            throw;
+        }
+        host_.pumpMessages();
+    }
+    if (state_ == State::Accepted && cabinetEnd) decide([&] {
+        signing::PackageJudgement judgement = judgement_;
+        signing::judgeCabinetEnd(judgement, *cabinetEnd);
+        return judgement;
+    }());
+    if (state_ != State::Accepted) throw Error(signing::refusalText(judgement_, *installerSigner_));
 }
 
 } // namespace vantrim

@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 #include "engine/install/install_command.h"
+#include "engine/install/package_signature_check.h"
 #include "engine/tests/backup_fixture.h"
+#include "formats/tests/error_of.h"
 #include "formats/package_signature.h"
 #include "signing/package_signing.h"
+#include "signing/tests/signed_package_bytes.h"
 
 namespace vantrim::testing {
 namespace {
@@ -110,8 +113,8 @@ TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
         {"a byte of the signature changed", packageBytes(Signer::Vendor, -40), changed},
         {"a byte of the trailer's length changed", packageBytes(Signer::Vendor, -2),
          "SetupData.vtz was changed or damaged after it was signed (the signature trailer names a signature of " +
-             std::to_string(vendorSigned.size() - plain.size() - 12 + 65536) + " bytes, but only " +
-             std::to_string(vendorSigned.size() - 12) + " bytes precede it), and nothing was installed.",
+             std::to_string(vendorSigned.size() - plain.size() - 12 + 65536) +
+             " bytes, more than the 65536 bytes that a package signature may have), and nothing was installed.",
          true},
         {"a second signature appended", vendorSigned + vendorSigned.substr(plain.size()),
          "SetupData.vtz was changed or damaged after it was signed (the package holds a second signature trailer "
@@ -131,6 +134,119 @@ TEST_F(SignedPackageTest, EveryOtherPackageIsRefusedBeforeTheDiskChanges) {
         EXPECT_EQ(host.only("notice"), (std::vector<std::string>{"notice ERROR: " + error}));
         expectUntouched();
     }
+}
+
+// Every byte of the trailer counts: a byte changed at any of some 30 places of the signature
+// and the trailer is refused before the disk changes, with the refusal that says so.
+TEST_F(SignedPackageTest, AByteChangedAnywhereInTheTrailerIsRefused) {
+    ASSERT_TRUE(vendor);
+    const std::string plain = packageBytes(Signer::None);
+    const std::string vendorSigned = packageBytes(Signer::Vendor);
+    const auto places =
+        signing::fixtures::trailerPlaces(vendorSigned, static_cast<std::int64_t>(plain.size()), vendor->der);
+    ASSERT_GE(places.size(), 20u);
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        writePackageBytes(packageBytes(Signer::Vendor, place.offset));
+        state.log.clear();
+        host.events.clear();
+        EXPECT_FALSE(installIt());
+        const std::vector<std::string> notices = host.only("notice");
+        ASSERT_EQ(notices.size(), 1u);
+        const std::string refusal = place.readAsUnsigned
+                                        ? "notice ERROR: SetupData.vtz carries no signature, but SETUP.EXE was signed by"
+                                        : "notice ERROR: SetupData.vtz was changed or damaged after it was signed (";
+        EXPECT_EQ(notices[0].substr(0, refusal.size()), refusal) << notices[0];
+        EXPECT_TRUE(notices[0].ends_with(std::string("and nothing was installed.") + kDownloadAgain)) << notices[0];
+        expectUntouched();
+    }
+}
+
+// The signed size lies inside the cabinet: its last entry holds the package's own signature.
+// The signature verifies and the cabinet decodes; where it ends refuses it.
+TEST_F(SignedPackageTest, ASignedSizeInsideTheCabinetIsRefused) {
+    ASSERT_TRUE(vendor);
+    Package holding = package;
+    holding.program = "signature.bin";
+    const std::string bytes = signing::fixtures::packageHoldingItsSignature(
+        holding, {fixture("vendor.pfx"), fixture("password.txt")});
+    writePackageBytes(bytes);
+    const auto signatureSize = static_cast<std::int64_t>(bytes[bytes.size() - 4] & 0xFF) |
+                               static_cast<std::int64_t>(bytes[bytes.size() - 3] & 0xFF) << 8;
+    const auto signedSize = static_cast<std::int64_t>(bytes.size()) - 12 - signatureSize;
+    EXPECT_FALSE(installIt());
+    const std::string error = "SetupData.vtz was changed or damaged after it was signed (its signature covers " +
+                              std::to_string(signedSize) + " bytes, but its compressed data ends after " +
+                              std::to_string(bytes.size() - 12) + "), and nothing was installed." + kDownloadAgain;
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + error}));
+    EXPECT_FALSE(std::filesystem::exists(folder() + "\\signature.bin"));
+    expectUntouched();
+}
+
+// The check's verdict is a state: a refusal is raised again by every later look, and an
+// accepted package stays accepted.
+TEST_F(SignedPackageTest, TheVerdictIsRaisedAgainByEveryLook) {
+    ASSERT_TRUE(vendor);
+    const std::string refusal = "SetupData.vtz was signed by \"Other Publisher\", not by \"Throwaway Vendor\", who "
+                                "signed SETUP.EXE, and nothing was installed." + std::string(kDownloadAgain);
+    writePackageBytes(packageBytes(Signer::Other));
+    {
+        HeldPackage held(packagePath(), host);
+        PackageSignatureCheck check(held, vendor, host);
+        EXPECT_EQ(check.state(), PackageSignatureCheck::State::Unchecked);
+        EXPECT_EQ(errorOf([&] { check.require(); }), refusal);
+        EXPECT_EQ(check.state(), PackageSignatureCheck::State::Refused);
+        EXPECT_EQ(errorOf([&] { check.require(); }), refusal);
+        EXPECT_EQ(errorOf([&] { check.require(std::int64_t{0}); }), refusal);
+    }
+    writePackageBytes(packageBytes(Signer::Vendor));
+    {
+        HeldPackage held(packagePath(), host);
+        PackageSignatureCheck check(held, vendor, host);
+        check.require();
+        EXPECT_EQ(check.state(), PackageSignatureCheck::State::Accepted);
+        check.require();
+        EXPECT_EQ(check.state(), PackageSignatureCheck::State::Accepted);
+        PackageSignatureCheck unsignedInstaller(held, std::nullopt, host);
+        EXPECT_EQ(unsignedInstaller.state(), PackageSignatureCheck::State::UnsignedInstaller);
+        unsignedInstaller.require();
+    }
+}
+
+// A package stream whose reads from the package's first bytes fail, as a drive that is gone
+// does for the signature's check, which reads the package from its start.
+class UnreadyAtStart final : public Stream {
+public:
+    UnreadyAtStart(std::unique_ptr<Stream> reader, std::string path) : reader_(std::move(reader)), path_(std::move(path)) {}
+    std::size_t read(void* buffer, std::size_t n) override {
+        if (reader_->position() < 16)
+            throw Error("Cannot read file \"" + path_ + "\". The device is not ready", ERROR_NOT_READY);
+        return reader_->read(buffer, n);
+    }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    std::int64_t position() const override { return reader_->position(); }
+    void seek(std::int64_t position) override { reader_->seek(position); }
+    std::int64_t size() const override { return reader_->size(); }
+
+private:
+    std::unique_ptr<Stream> reader_;
+    std::string path_;
+};
+
+// A package that cannot be read for its check is told so, with the system's text, not as
+// changed after signing.
+TEST_F(SignedPackageTest, APackageThatCannotBeReadIsToldSo) {
+    ASSERT_TRUE(vendor);
+    writePackageBytes(packageBytes(Signer::Vendor));
+    options.packageReader = [&](std::unique_ptr<Stream> reader) -> std::unique_ptr<Stream> {
+        return std::make_unique<UnreadyAtStart>(std::move(reader), packagePath());
+    };
+    EXPECT_FALSE(installIt());
+    const std::string error = "SetupData.vtz could not be read for the check of its signature (Cannot read file \"" +
+                              packagePath() + "\". The device is not ready), and nothing was installed." +
+                              kDownloadAgain;
+    EXPECT_EQ(state.log.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + error}));
+    expectUntouched();
 }
 
 TEST_F(SignedPackageTest, AnUnsignedInstallerTakesEveryPackage) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "formats/memory_stream.h"
@@ -57,12 +59,19 @@ TEST(PackageSignature, FindsBoundsOrRefusesEachTrailer) {
         {"magic text without its length (read as unsigned)", package + "VtzSign1", std::nullopt, ""},
         {"file shorter than a trailer", "VtzSig", std::nullopt, ""},
         {"length of 0", package + trailer(0), std::nullopt, "the signature trailer names a signature of 0 bytes"},
-        {"length past the file's start", package + small + trailer(0x7FFFFFFF), std::nullopt,
-         "the signature trailer names a signature of 2147483647 bytes, but only " + std::to_string(size + 5) +
-             " bytes precede it"},
+        {"length past the file's start", package + small + trailer(size + 6), std::nullopt,
+         "the signature trailer names a signature of " + std::to_string(size + 6) + " bytes, but only " +
+             std::to_string(size + 5) + " bytes precede it"},
+        {"length past the limit", package + small + trailer(0x7FFFFFFF), std::nullopt,
+         "the signature trailer names a signature of 2147483647 bytes, more than the 65536 bytes that a package "
+         "signature may have"},
         {"length of all 32 bits", package + trailer(0xFFFFFFFF), std::nullopt,
-         "the signature trailer names a signature of 4294967295 bytes, but only " + std::to_string(size) +
-             " bytes precede it"},
+         "the signature trailer names a signature of 4294967295 bytes, more than the 65536 bytes that a package "
+         "signature may have"},
+        {"length of the limit", package + derSequence(65532) + trailer(65536), SignaturePlace{size, 65536}, ""},
+        {"length a byte past the limit", package + derSequence(65533) + trailer(65537), std::nullopt,
+         "the signature trailer names a signature of 65537 bytes, more than the 65536 bytes that a package "
+         "signature may have"},
         {"a trailer alone", trailer(1), std::nullopt,
          "the signature trailer names a signature of 1 bytes, but only 0 bytes precede it"},
         {"garbage, no DER sequence", package + "garbage" + trailer(7), std::nullopt,
@@ -117,10 +126,48 @@ TEST(PackageSignature, AppendedSignatureIsFoundAndReadersIgnoreIt) {
     EXPECT_EQ(read.removal, expected.removal);
 }
 
-TEST(PackageSignature, EmptySignatureIsNotAppended) {
+TEST(PackageSignature, SignatureOfNoneOrMoreThanTheLimitIsNotAppended) {
     MemoryStream stream;
-    EXPECT_EQ(errorOf([&] { appendSignature(stream, {}); }), "a signature of that size cannot be stored");
+    EXPECT_EQ(errorOf([&] { appendSignature(stream, {}); }),
+              "a signature of 0 bytes cannot be stored: a package signature has at most 65536 bytes");
+    const std::vector<std::uint8_t> large(65537, 0x30);
+    EXPECT_EQ(errorOf([&] { appendSignature(stream, large); }),
+              "a signature of 65537 bytes cannot be stored: a package signature has at most 65536 bytes");
     EXPECT_EQ(stream.size(), 0);
+}
+
+// A package of 100 MiB and more whose trailer names a signature of 100 MiB: only the trailer
+// is there to read, and any other byte asked for fails the test.
+class TrailerOnlyStream final : public Stream {
+public:
+    static constexpr std::int64_t kSize = 150 * 1024 * 1024;
+    explicit TrailerOnlyStream(std::string trailer) : trailer_(std::move(trailer)) {}
+    std::size_t read(void* buffer, std::size_t n) override {
+        const std::int64_t start = kSize - static_cast<std::int64_t>(trailer_.size());
+        if (position_ < start) {
+            ADD_FAILURE() << "read " << n << " bytes at " << position_;
+            return 0;
+        }
+        const std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(kSize - position_));
+        std::memcpy(buffer, trailer_.data() + (position_ - start), k);
+        position_ += static_cast<std::int64_t>(k);
+        return k;
+    }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    std::int64_t position() const override { return position_; }
+    void seek(std::int64_t position) override { position_ = position; }
+    std::int64_t size() const override { return kSize; }
+
+private:
+    std::string trailer_;
+    std::int64_t position_ = 0;
+};
+
+TEST(PackageSignature, SignatureOf100MiBIsRefusedWithoutReadingIt) {
+    TrailerOnlyStream stream(trailer(100 * 1024 * 1024));
+    EXPECT_EQ(errorOf([&] { findSignature(stream); }),
+              "the signature trailer names a signature of 104857600 bytes, more than the 65536 bytes that a package "
+              "signature may have");
 }
 
 } // namespace

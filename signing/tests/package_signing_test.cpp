@@ -3,16 +3,22 @@
 // (make_signing_fixtures.py, whose folder VANTRIM_SIGNING_FIXTURES names).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <variant>
 #include <iterator>
 
+#include "formats/error.h"
+#include "formats/inflate_stream.h"
 #include "formats/memory_stream.h"
 #include "formats/package.h"
 #include "formats/package_signature.h"
 #include "formats/tests/error_of.h"
 #include "signing/package_acceptance.h"
 #include "signing/package_signing.h"
+#include "signing/signature_shape.h"
+#include "signing/tests/signed_package_bytes.h"
 
 namespace vantrim::signing {
 namespace {
@@ -192,6 +198,198 @@ TEST(PackageAcceptance, VerdictForEveryPackageAndInstaller) {
         MemoryStream again(c.package);
         EXPECT_EQ(judgePackage(again, std::nullopt).verdict, Verdict::Accepted);
     }
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Every byte of the trailer counts: changed anywhere, in the certificate that the signature
+// value does not cover as much as in the signature value, the package is refused.
+TEST(PackageAcceptance, AByteChangedAnywhereInTheTrailerIsRefused) {
+    const auto plain = unsignedPackage();
+    const std::string vendor = text(signedPackage(plain, "vendor.pfx"));
+    const auto installer = programSigner(fixture("installer-signed.exe"));
+    ASSERT_TRUE(installer);
+    MemoryStream unchanged(vendor);
+    ASSERT_EQ(judgePackage(unchanged, installer).verdict, Verdict::Accepted);
+    const auto places = fixtures::trailerPlaces(vendor, static_cast<std::int64_t>(plain.size()), installer->der);
+    ASSERT_GE(places.size(), 20u);
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name + " at " + std::to_string(place.offset));
+        std::string changed = vendor;
+        changed[static_cast<std::size_t>(place.offset)] ^= 0x01;
+        MemoryStream stream(changed);
+        const PackageJudgement judgement = judgePackage(stream, installer);
+        EXPECT_EQ(judgement.verdict, place.readAsUnsigned ? Verdict::Unsigned : Verdict::NotVerified) << judgement.detail;
+    }
+}
+
+// Why a changed byte is refused, for the places where the signature value alone would not tell.
+TEST(PackageAcceptance, ChangesOutsideTheSignatureValueSayWhatChanged) {
+    const auto plain = unsignedPackage();
+    const std::string vendor = text(signedPackage(plain, "vendor.pfx"));
+    const auto installer = programSigner(fixture("installer-signed.exe"));
+    ASSERT_TRUE(installer);
+    const auto signatureStart = static_cast<std::int64_t>(plain.size());
+    const auto cert = static_cast<std::int64_t>(vendor.find(text(installer->der)));
+    const struct {
+        const char* name;
+        std::int64_t offset;
+        std::uint8_t mask;
+        const char* detail;
+    } cases[] = {
+        {"the certificate's subject", cert + 135, 0x01,
+         "the certificate in its signature is neither the one that signed SETUP.EXE nor one certified by its key"},
+        {"the certificate's validity", cert + 95, 0x01,
+         "the certificate in its signature is neither the one that signed SETUP.EXE nor one certified by its key"},
+        {"the signed data's version", signatureStart + 25, 0x02, "its signature holds an unexpected version"},
+        {"its digest algorithm", signatureStart + 40, 0x02, "its signature holds an unexpected digest algorithm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string changed = vendor;
+        changed[static_cast<std::size_t>(c.offset)] ^= c.mask;
+        MemoryStream stream(changed);
+        const PackageJudgement judgement = judgePackage(stream, installer);
+        EXPECT_EQ(judgement.verdict, Verdict::NotVerified);
+        EXPECT_EQ(judgement.detail, c.detail);
+    }
+}
+
+// The form of a signature, field by field, on the openssl command's own signature.
+TEST(SignatureShape, OneCertificateOneSignerNothingUnsigned) {
+    const auto signature = fileBytes(fixture("content.p7s"));
+    const auto shape = signatureShape(signature);
+    ASSERT_TRUE(std::holds_alternative<SignatureShape>(shape)) << std::get<std::string>(shape);
+    const auto certificate = std::get<SignatureShape>(shape).certificate;
+    EXPECT_EQ(std::vector<std::uint8_t>(certificate.begin(), certificate.end()),
+              programSigner(fixture("installer-signed.exe"))->der);
+    // A byte more after it, and a certificate appended inside (its set's length grown to hold it).
+    auto longer = signature;
+    longer.push_back(0);
+    EXPECT_EQ(std::get<std::string>(signatureShape(longer)), "its signature holds an unexpected byte after its end");
+    const std::vector<std::uint8_t> pastItsEnd = {0x30, 0x05, 0x06, 0x01};
+    EXPECT_EQ(std::get<std::string>(signatureShape(pastItsEnd)), "its signature is not well-formed DER");
+    EXPECT_EQ(std::get<std::string>(signatureShape({})), "its signature holds an unexpected content info");
+}
+
+// A trailer whose signed size lies inside the cabinet: the cabinet's last entry holds the
+// signature itself. The signature verifies and the cabinet decodes whole; its end tells.
+TEST(PackageAcceptance, SignedSizeInsideTheCabinetIsRefused) {
+    Package p;
+    p.head = {"MV Nordlys", "{program files}\\Vantrim"};
+    p.program = "signature.bin";
+    p.shortcut = "Vantrim.exe";
+    const std::string package = fixtures::packageHoldingItsSignature(p, settings("vendor.pfx"));
+    const auto installer = programSigner(fixture("installer-signed.exe"));
+    ASSERT_TRUE(installer);
+    MemoryStream stream(package);
+    PackageJudgement judgement = judgePackage(stream, installer);
+    ASSERT_EQ(judgement.verdict, Verdict::Accepted);
+    stream.seek(0);
+    skipPackageHead(stream);
+    InflateStream cabinet(stream);
+    cabinet.finish();
+    const std::int64_t cabinetEnd = stream.position();
+    EXPECT_EQ(cabinetEnd, static_cast<std::int64_t>(package.size()) - 12);
+    const std::int64_t signedSize = judgement.signedSize;
+    EXPECT_EQ(signedSize, static_cast<std::int64_t>(package.size()) - 12 -
+                              static_cast<std::int64_t>(static_cast<std::uint8_t>(package[package.size() - 4]) |
+                                                        static_cast<std::uint8_t>(package[package.size() - 3]) << 8));
+    judgeCabinetEnd(judgement, cabinetEnd);
+    EXPECT_EQ(judgement.verdict, Verdict::NotVerified);
+    EXPECT_EQ(judgement.detail, "its signature covers " + std::to_string(signedSize) +
+                                    " bytes, but its compressed data ends after " + std::to_string(cabinetEnd));
+
+    // A package as vtzpack makes it ends its cabinet exactly there.
+    const auto vendor = signedPackage(unsignedPackage(), "vendor.pfx");
+    MemoryStream made(vendor);
+    PackageJudgement madeJudgement = judgePackage(made, installer);
+    judgeCabinetEnd(madeJudgement, static_cast<std::int64_t>(unsignedPackage().size()));
+    EXPECT_EQ(madeJudgement.verdict, Verdict::Accepted);
+}
+
+// A package stream that fails every read of the byte at one offset, as a bad sector does.
+class FailingStream final : public Stream {
+public:
+    FailingStream(std::vector<std::uint8_t> bytes, std::int64_t failsAt) : bytes_(std::move(bytes)), failsAt_(failsAt) {}
+    std::size_t read(void* buffer, std::size_t n) override {
+        if (position_ <= failsAt_ && failsAt_ < position_ + static_cast<std::int64_t>(n))
+            throw Error("Cannot read file \"D:\\SetupData.vtz\". The device is not ready", 21);
+        const std::size_t k = std::min<std::size_t>(n, bytes_.size() - static_cast<std::size_t>(position_));
+        std::copy_n(bytes_.begin() + position_, k, static_cast<std::uint8_t*>(buffer));
+        position_ += static_cast<std::int64_t>(k);
+        return k;
+    }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    std::int64_t position() const override { return position_; }
+    void seek(std::int64_t position) override { position_ = position; }
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::int64_t failsAt_;
+    std::int64_t position_ = 0;
+};
+
+// A read that fails is no verdict on the package: its error, with the system's text, passes on.
+TEST(PackageAcceptance, AReadThatFailsIsNoVerdict) {
+    const auto vendor = signedPackage(unsignedPackage(), "vendor.pfx");
+    const auto installer = programSigner(fixture("installer-signed.exe"));
+    ASSERT_TRUE(installer);
+    // In the trailer's length, and in the package's head, which only the signature's check reads.
+    for (const std::int64_t failsAt : {static_cast<std::int64_t>(vendor.size()) - 2, std::int64_t{10}}) {
+        SCOPED_TRACE(failsAt);
+        FailingStream stream(vendor, failsAt);
+        std::uint32_t code = 0;
+        EXPECT_EQ(errorOf([&] {
+                      try {
+                          judgePackage(stream, installer);
+                      } catch (const Error& e) {
+                          code = e.systemCode();
+                          throw;
+                      }
+                  }),
+                  "Cannot read file \"D:\\SetupData.vtz\". The device is not ready");
+        EXPECT_EQ(code, 21u);
+    }
+    EXPECT_EQ(unreadableText("Cannot read file \"D:\\SetupData.vtz\". The device is not ready"),
+              "SetupData.vtz could not be read for the check of its signature (Cannot read file \"D:\\SetupData.vtz\". "
+              "The device is not ready), and nothing was installed. Download both SETUP.EXE and SetupData.vtz again "
+              "from the vendor.");
+}
+
+TEST(SignerName, ShownWithoutControlsAndCutAfter64Characters) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"Throwaway Vendor", "Throwaway Vendor"},
+        {"Throwaway\r\nVendor\x7F\t", "ThrowawayVendor"},
+        {"Vendor\xC2\x85 \xE2\x80\xAEmoc.exe", "Vendor moc.exe"},   // a C1 control and a turn of direction
+        {"Rederi \xC3\x86r\xC3\xB8", "Rederi \xC3\x86r\xC3\xB8"},
+        {std::string(64, 'a'), std::string(64, 'a')},
+        {std::string(65, 'a'), std::string(64, 'a') + "..."},
+        {std::string(63, 'a') + "\xC3\x86\xC3\x86", std::string(63, 'a') + "\xC3\x86..."},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownSignerName(c.name), c.shown) << c.name;
+}
+
+// Under Wine, the PKCS#12 import of crypt32 leaves a key unfinished when its CRT exponent dp is
+// a byte shorter than half the modulus: vtzpack.exe says so before it signs a byte. The Linux
+// vtzpack signs with the same key.
+TEST(PackageSigning, KeyWithAShortCrtExponent) {
+    MemoryStream content(std::string(1000, 'c'));
+#ifdef _WIN32
+    EXPECT_EQ(errorOf([&] { signDetached(content, content.size(), settings("short-dp.pfx")); }),
+              "the certificate " + fixture("short-dp.pfx") +
+                  " cannot sign here: its private key, as the system imported it, makes signatures that its public key "
+                  "does not verify (under Wine, a key with a CRT number a byte shorter than half its modulus is "
+                  "imported so: sign with the Linux vtzpack)");
+#else
+    const auto signer = verifiedSigner(content, content.size(), signDetached(content, content.size(), settings("short-dp.pfx")));
+    ASSERT_TRUE(signer);
+    EXPECT_EQ(signer->subject, "Short Exponent");
+#endif
 }
 
 TEST(PackageAcceptance, RefusalTextsSayWhichCheckFailedAndWhatToDo) {

@@ -28,6 +28,7 @@
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
+#include "formats/inflate_stream.h"
 #include "formats/package.h"
 #include "formats/package_signature.h"
 #include "signing/package_acceptance.h"
@@ -150,7 +151,16 @@ int verify(const std::string& packagePath, const std::string& installerPath) {
     FileStream(installerPath, OpenMode::Read);
     const std::optional<signing::Certificate> installer = signing::programSigner(installerPath);
     FileStream file(packagePath, OpenMode::Read);
-    const signing::PackageJudgement judgement = signing::judgePackage(file, installer);
+    signing::PackageJudgement judgement = signing::judgePackage(file, installer);
+    if (judgement.verdict == signing::Verdict::Accepted && installer) {
+        // The cabinet decoded to its end, as the installer's first pass decodes it: its
+        // compressed data must end where the signed bytes do.
+        file.seek(0);
+        skipPackageHead(file);
+        InflateStream cabinet(file);
+        cabinet.finish();
+        signing::judgeCabinetEnd(judgement, file.position());
+    }
     if (!installer) {
         std::printf("%s is not signed: it installs any package\n", installerPath.c_str());
     } else if (judgement.verdict == signing::Verdict::Accepted) {

@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 fixtures, command = os.path.abspath(sys.argv[1]), sys.argv[2:]
+root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 failures = []
 outputs = []   # everything vtzpack printed, to look for the password in
 
@@ -88,6 +89,18 @@ with tempfile.TemporaryDirectory() as tmp:
             f.write(data)
         return path(name)
 
+    # Some places of the signature and its trailer where a changed byte must be refused, each
+    # outside the signature value as much as in it (the signing library's test changes a byte at
+    # some 30 places; each verify here starts a process, which under Wine takes seconds).
+    certificate = subprocess.run(["openssl", "x509", "-in", fixture("vendor.pem"), "-outform", "DER"],
+                                 capture_output=True, check=True).stdout
+    cert, start, end = signed.find(certificate), len(plain), len(signed) - 12
+    check(cert > start, "the signature carries the vendor's certificate")
+    places = {"the signed data's version": start + 25, "its digest algorithm": start + 36,
+              "the certificate's subject": cert + 135, "the certificate's own signature": cert + len(certificate) - 40,
+              "the signer's version": cert + len(certificate) + 10, "the signature algorithm": end - 264,
+              "the signature value": end - 128, "the trailer's length": len(signed) - 3}
+
     # package, accepted by the signed installer; an unsigned installer takes every one.
     cases = [
         ("signed by the installer's publisher", path("vendor.vtz"), True),
@@ -95,9 +108,10 @@ with tempfile.TemporaryDirectory() as tmp:
         ("signed by another publisher", path("other.vtz"), False),
         ("a byte of the head changed", changed("head.vtz", 6), False),
         ("a byte of the cabinet changed", changed("cabinet.vtz", len(plain) // 2), False),
-        ("a byte of the trailer changed", changed("trailer.vtz", len(signed) - 3), False),
     ]
-    for name, package, accepted in cases:
+    changed_places = [("a byte changed: " + name, changed("changed-%d.vtz" % i, offset), False)
+                      for i, (name, offset) in enumerate(places.items())]
+    for name, package, accepted in cases + changed_places:
         result = run("verify", package, "--installer", fixture("installer-signed.exe"))
         check((result.returncode == 0) == accepted,
               "verify, %s, signed installer: exit %d, %s%s" % (name, result.returncode, result.stdout, result.stderr))
@@ -106,9 +120,39 @@ with tempfile.TemporaryDirectory() as tmp:
                                            % (package, fixture("installer-signed.exe"))) and
                   result.stderr.endswith("Download both SETUP.EXE and SetupData.vtz again from the vendor.\n"),
                   "verify, %s: says why: %r" % (name, result.stderr))
+        if (name, package, accepted) in changed_places:
+            continue
         result = run("verify", package, "--installer", fixture("installer.exe"))
         check(result.returncode == 0 and result.stdout == "%s is not signed: it installs any package\n"
               % fixture("installer.exe"), "verify, %s, unsigned installer: %r" % (name, result.stdout))
+
+    # A trailer that names a signed size inside the cabinet: the cabinet's last entry holds the
+    # package's own signature (the package fuzz target's seed, signed with the vendor's key).
+    holding = os.path.join(root, "fuzz", "corpus", "package_fuzz", "holds-its-signature.vtz")
+    with open(holding, "rb") as f:
+        holding_size = len(f.read())
+    result = run("verify", holding, "--installer", fixture("installer-signed.exe"))
+    check(result.returncode == 1 and result.stderr.splitlines()[-1:] == [
+        "vtzpack: %s would be refused by %s: SetupData.vtz was changed or damaged after it was signed (its signature "
+        "covers 124 bytes, but its compressed data ends after %d), and nothing was installed. Download both SETUP.EXE "
+        "and SetupData.vtz again from the vendor." % (holding, fixture("installer-signed.exe"), holding_size - 12)],
+        "verify, signed size inside the cabinet: %r" % result.stderr)
+
+    # A key whose CRT exponent dp is a byte short: the Linux vtzpack signs with it; under Wine,
+    # vtzpack.exe says it cannot, and writes nothing.
+    result = run("build", manifest, "-o", path("short-dp.vtz"), "--sign-cert", fixture("short-dp.pfx"),
+                 "--sign-password-file", fixture("password.txt"))
+    if command[-1].endswith(".exe"):
+        check(result.returncode == 1 and result.stderr.splitlines()[-1:] == [
+            "vtzpack: the certificate %s cannot sign here: its private key, as the system imported it, makes "
+            "signatures that its public key does not verify (under Wine, a key with a CRT number a byte shorter than "
+            "half its modulus is imported so: sign with the Linux vtzpack)" % fixture("short-dp.pfx")],
+            "vtzpack.exe with a short CRT exponent: %r" % result.stderr)
+        check(not os.path.exists(path("short-dp.vtz")) and not os.path.exists(path("short-dp.vtz.part")),
+              "vtzpack.exe with a short CRT exponent writes nothing")
+    else:
+        check(result.returncode == 0 and result.stdout.endswith('signed by "Short Exponent" (SHA-256)\n'),
+              "vtzpack with a short CRT exponent: %r %r" % (result.stdout, result.stderr))
 
     # An installer that is not there is an error, not an unsigned installer.
     result = run("verify", path("vendor.vtz"), "--installer", path("missing.exe"))
