@@ -71,7 +71,10 @@ void Label::paint(HDC dc) {
     for (const TextLine& measured : lines) {
         const TextLine line = autoSize_ ? measured : withEllipsis(dc, measured, room);
         int x = 0;
-        if (alignment_ == Alignment::Centre) x = std::max(0, std::min((width - line.width) / 2, room - line.width));
+        // Centred where it fits, kept left of the room kept clear; a shortened line starts at the
+        // left.
+        if (alignment_ == Alignment::Centre && line.text == measured.text)
+            x = std::max(0, std::min((width - line.width) / 2, room - line.width));
         drawLine(dc, x, y, line);
         y += metrics.tmHeight;
     }
