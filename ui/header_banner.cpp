@@ -11,7 +11,6 @@ namespace {
 
 // The stripe's upper edge leaves row 99 here and reaches the top of the picture there; from
 // that column on the white field fills the picture down to the stripe's lower edge.
-constexpr double kSweepStart = 1280;
 constexpr double kSweepEnd = 1520;
 constexpr int kSubsamples = 4;   // per pixel and axis, where the curved edge passes
 

@@ -1,6 +1,7 @@
 #pragma once
 // The header banner above the main window: a 2019 x 135 picture, 24 bits per pixel, drawn by
-// code when the window is made. A flat blue field, crossed in its lower part (rows 99 to 123)
+// code when the window is made. A flat navy field (dark enough for the glowing ship name to
+// keep a contrast of 4.5:1 or more at every level, see glow.h), crossed in its lower part (rows 99 to 123)
 // by a white stripe that sweeps upwards in a curve near the right end into a white field
 // holding the product logo; below the stripe the blue returns.
 //
@@ -19,9 +20,14 @@ namespace vantrim::ui {
 
 inline constexpr int kBannerWidth = 2019;
 inline constexpr int kBannerHeight = 135;
-inline constexpr COLORREF kBannerBlue = RGB(157, 180, 211);
+inline constexpr COLORREF kBannerBlue = RGB(0x1E, 0x33, 0x50);
 inline constexpr int kStripeTop = 99;
 inline constexpr int kStripeBottom = 123;   // the last white row of the stripe
+// The stripe's upper edge leaves row 99 at this column and sweeps up into the white field.
+inline constexpr int kSweepStart = 1280;
+// Where text on the banner must end, in pixels at 96 dpi of the banner shown 803 wide: left of
+// the sweep, with a little room, so that nothing but the flat field lies behind it.
+inline constexpr int kBannerBlueRight = kSweepStart * 803 / kBannerWidth - 9;
 
 // Pixels stored top-down, three bytes each (blue, green, red), rows without padding.
 struct Image {

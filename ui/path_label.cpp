@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/kit/panel.h"
+#include "ui/kit/text_lines.h"
 
 namespace vantrim::ui {
 namespace {
@@ -71,11 +72,13 @@ void PathLabel::paint(HDC dc) {
     kit::SelectScope font(dc, fontHandle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour_);
+    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     int y = 0;
     for (const std::string& line : lines_) {
-        TextOutA(dc, 0, y, line.data(), static_cast<int>(line.size()));
+        // Each character where the line was measured to fit.
+        kit::drawLine(dc, 0, y, kit::measureLine(dc, line));
         y += metrics.tmHeight;
     }
 }

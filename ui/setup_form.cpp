@@ -9,7 +9,9 @@
 #include "formats/fields.h"
 #include "formats/file_stream.h"
 #include "formats/package.h"
+#include "ui/glow.h"
 #include "ui/kit/folder_chooser.h"
+#include "ui/kit/system_look.h"
 #include "ui/vendor.h"
 
 namespace vantrim::ui {
@@ -33,9 +35,12 @@ constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 30;        // between the buttons' bottom and the window's outer height
 constexpr int kButtonDesignTop = 360;
 constexpr int kSlideStep = 2;         // pixels per slide-in tick
-constexpr std::uint8_t kGlowStep = 5;
-constexpr std::uint8_t kGlowDarkest = 50;
-constexpr std::uint8_t kGlowBrightest = 255;
+// The ship name stays left of the banner's white sweep and the logo (in the label, at 96 dpi).
+constexpr int kShipNameLeft = 5, kShipNameWidth = 643;
+constexpr int kShipNameClearRight = kShipNameLeft + kShipNameWidth - kBannerBlueRight;
+
+// Windows' settings ask for a window that moves nothing: no slide-in and no glow.
+bool calm() { return !kit::animationsOn() || kit::highContrast(); }
 
 kit::Label::Args text16(const char* text, int left, int top, std::optional<COLORREF> colour = {}) {
     return {.text = text, .place = {.bounds = {left, top}}, .font = kBodyFont, .colour = colour};
@@ -66,8 +71,9 @@ SetupForm::SetupForm(Settings settings)
       taskbar_(settings_.taskbarList),
       Image1(body(), {.bounds = {0, 0, 803, 53}}),
       cxGroupBox1(body(), {.place = {.bounds = {0, 0, 803, 398}, .align = kit::Align::Bottom}}),
-      Label4(body(), {.text = kShipNameDesign, .place = {.bounds = {5, 5, 643, 34}}, .font = kit::Font{"Verdana", 21},
-                      .colour = kWhite, .autoSize = false, .alignment = kit::Label::Alignment::Centre}),
+      Label4(body(), {.text = kShipNameDesign, .place = {.bounds = {kShipNameLeft, 5, kShipNameWidth, 34}},
+                      .font = kit::Font{"Verdana", 21}, .colour = kWhite, .autoSize = false,
+                      .alignment = kit::Label::Alignment::Centre, .keepClearRight = kShipNameClearRight}),
       Label3(cxGroupBox1, text16("Thank you for installing Vantrim. We are confident that you will experience "
                                  "Vantrim as a", 8, 19)),
       Label5(cxGroupBox1, text16("professional and valuable program to ease the planning of your ship. Please "
@@ -131,12 +137,16 @@ void SetupForm::FormCreate() {
     // In the panel's coordinates, so the buttons start below its visible area.
     for (kit::Button* button : {&Button3, &Button4, &Button6})
         button->setTop(outerHeight() - button->height() - kButtonGap);
+    // Without animations the window opens with everything in its final place.
+    if (calm()) slideIn();
     state_.log.clear();
 }
 
 void SetupForm::FormShow() {
-    Timer1.setEnabled(true);
-    Timer2.setEnabled(true);
+    if (!calm()) {
+        Timer1.setEnabled(true);
+        Timer2.setEnabled(true);
+    }
     const std::string packagePath = packageFolder_ + kPackageFileName;
     if (fileExists(packagePath)) {
         // Field by field: an error on the way leaves what was shown before it.
@@ -211,23 +221,41 @@ std::function<void()> SetupForm::clearTaskbarAfterOwnRun() {
 
 void SetupForm::Timer1Timer() {
     Timer1.setEnabled(false);
+    if (calm()) {
+        // Turned off while the window is open: the texts stay in their steady colours.
+        Label4.setColour(kWhite);
+        if (state_.installRunning) Label14.setColour(GetSysColor(COLOR_WINDOWTEXT));
+        return;
+    }
     glowLevel_ = static_cast<std::uint8_t>(glowFalling_ ? glowLevel_ - kGlowStep : glowLevel_ + kGlowStep);
     if (glowLevel_ == kGlowDarkest || glowLevel_ == kGlowBrightest) glowFalling_ = !glowFalling_;
-    const COLORREF grey = RGB(glowLevel_, glowLevel_, glowLevel_);
-    Label4.setColour(grey);
-    if (state_.installRunning) Label14.setColour(grey);
+    Label4.setColour(glowColour(glowLevel_, kShipNameGlow));
+    if (state_.installRunning) Label14.setColour(glowColour(glowLevel_, kProgressGlow));
     // The next tick comes a whole interval after this one has finished.
     Timer1.setEnabled(true);
 }
 
 void SetupForm::Timer2Timer() {
+    if (calm()) {
+        slideIn();
+        Timer2.setEnabled(false);
+        return;
+    }
     if (Image1.top() >= 0) {
         Timer2.setEnabled(false);
         return;
     }
+    slideStep();
+}
+
+void SetupForm::slideStep() {
     Image1.setTop(Image1.top() + kSlideStep);
     Label4.setTop(Label4.top() + kSlideStep);
     for (kit::Button* button : {&Button3, &Button4, &Button6}) button->setTop(button->top() - kSlideStep);
+}
+
+void SetupForm::slideIn() {
+    while (Image1.top() < 0) slideStep();
 }
 
 } // namespace vantrim::ui

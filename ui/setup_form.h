@@ -121,6 +121,9 @@ public:
 
 private:
     void bindEvents();
+    // One step of the slide-in, and all the steps that are left.
+    void slideStep();
+    void slideIn();
     void showTaskbarProgress();
     // Shows the last reported status and progress now, if they are not shown yet.
     void showPendingProgress();

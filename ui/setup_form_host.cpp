@@ -5,6 +5,7 @@
 
 #include "ui/ask_user_form.h"
 #include "ui/kit/message_box.h"
+#include "ui/kit/system_look.h"
 #include "ui/log_form.h"
 #include "ui/setup_form.h"
 
@@ -115,7 +116,11 @@ void SetupForm::setCursor(Cursor cursor) {
 
 void SetupForm::setInstallCaption(const std::string& caption) { Button4.setText(caption); }
 
-void SetupForm::resetRunningLabelColour() { Label14.setColour(RGB(0, 0, 0)); }
+void SetupForm::resetRunningLabelColour() {
+    // Black on the white panel; in high contrast the scheme's text colour, on the scheme's
+    // background.
+    Label14.setColour(kit::highContrast() ? GetSysColor(COLOR_WINDOWTEXT) : RGB(0, 0, 0));
+}
 
 void SetupForm::showRestoreButton(bool visible) { Button6.setVisible(visible); }
 

@@ -1,6 +1,10 @@
 #include "ui/kit/label.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/kit/panel.h"
+#include "ui/kit/text_lines.h"
 
 namespace vantrim::kit {
 namespace {
@@ -12,7 +16,8 @@ constexpr int kOverhang = 2;
 Label::Label(Panel& parent, const Args& args)
     : Control(parent.form(), &parent, args.place, args.font),
       colour_(args.colour.value_or(GetSysColor(COLOR_WINDOWTEXT))), autoSize_(args.autoSize),
-      alignment_(args.alignment), wrapWidth_(args.wrapWidth) {
+      alignment_(args.alignment), wrapWidth_(args.wrapWidth),
+      keepClearRight_(args.keepClearRight) {
     createOwn("VantrimLabel", 0, WS_CHILD, parentHandle(), args.text);
     attach();
 }
@@ -23,10 +28,7 @@ void Label::setColour(COLORREF colour) {
     InvalidateRect(handle(), nullptr, FALSE);
 }
 
-UINT Label::format() const {
-    UINT format = DT_NOPREFIX | (alignment_ == Alignment::Centre ? DT_CENTER : DT_LEFT);
-    return format | (wrapWidth_ > 0 ? DT_WORDBREAK : DT_SINGLELINE);
-}
+int Label::wrapAt() const { return wrapWidth_ > 0 ? scale(wrapWidth_, dpi()) : 0; }
 
 void Label::fontChanged() { fitText(); }
 
@@ -37,13 +39,16 @@ void Label::fitText() {
     const UniqueMemoryDc screen(CreateCompatibleDC(nullptr));
     SelectScope font(screen.get(), fontHandle());
     const std::string text = this->text();
-    RECT area{0, 0, wrapWidth_ > 0 ? scale(wrapWidth_, dpi()) : 0, 0};
-    DrawTextA(screen.get(), text.empty() ? " " : text.c_str(), -1, &area, format() | DT_CALCRECT);
+    int widest = 0;
+    const auto lines = wrapAt() > 0 ? layOutLines(screen.get(), text, wrapAt()) : std::vector{measureLine(screen.get(), text)};
+    for (const TextLine& line : lines) widest = std::max(widest, line.width);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(screen.get(), &metrics);
     // Rounded up, so that scaling back never cuts off the last pixel of the text; and a
     // little room, since a glyph may reach past its advance width (seen with Tahoma's "?").
     const auto logical = [&](int pixels) { return (pixels * kDesignDpi + dpi() - 1) / dpi(); };
-    const int width = text.empty() ? 0 : logical(area.right) + kOverhang;
-    setBounds({left(), top(), width, logical(area.bottom)});
+    const int width = text.empty() ? 0 : logical(widest) + kOverhang;
+    setBounds({left(), top(), width, logical(metrics.tmHeight * static_cast<int>(lines.size()))});
 }
 
 void Label::paint(HDC dc) {
@@ -53,8 +58,26 @@ void Label::paint(HDC dc) {
     SelectScope font(dc, fontHandle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour_);
+    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     const std::string text = this->text();
-    DrawTextA(dc, text.c_str(), -1, &all, format());
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    // The lines as they were measured: wrapped at the same width, in the same font.
+    const auto lines = wrapAt() > 0 ? layOutLines(dc, text, wrapAt()) : std::vector{measureLine(dc, text)};
+    // A fixed-size label keeps its text inside (and out of the room kept clear at its right).
+    const int width = all.right;
+    const int room = autoSize_ ? width : width - scale(keepClearRight_, dpi());
+    int y = 0;
+    for (const TextLine& measured : lines) {
+        const TextLine line = autoSize_ ? measured : withEllipsis(dc, measured, room);
+        int x = 0;
+        // Centred where it fits, kept left of the room kept clear; a shortened line starts at the
+        // left.
+        if (alignment_ == Alignment::Centre && line.text == measured.text)
+            x = std::max(0, std::min((width - line.width) / 2, room - line.width));
+        drawLine(dc, x, y, line);
+        y += metrics.tmHeight;
+    }
 }
 
 LRESULT Label::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

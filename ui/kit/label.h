@@ -1,5 +1,6 @@
 #pragma once
-// A label: text on a transparent background (whatever lies beneath shows through).
+// A label: text on a transparent background (whatever lies beneath shows through), laid out
+// and drawn with one measure (text_lines.h).
 #include "ui/kit/control.h"
 
 namespace vantrim::kit {
@@ -17,6 +18,9 @@ public:
         bool autoSize = true;
         Alignment alignment = Alignment::Left;
         int wrapWidth = 0;            // > 0: the text wraps at this width (96 dpi)
+        // A fixed-size label on one line: its text keeps out of this many pixels at its right
+        // (96 dpi); a text too wide for the rest ends in "...".
+        int keepClearRight = 0;
     };
     Label(Panel& parent, const Args& args);
 
@@ -29,13 +33,15 @@ protected:
 
 private:
     void paint(HDC dc);
-    UINT format() const;
+    // The width the text wraps at, in pixels (0: one line).
+    int wrapAt() const;
     void fitText();
 
     COLORREF colour_;
     bool autoSize_;
     Alignment alignment_;
     int wrapWidth_;
+    int keepClearRight_;
 };
 
 } // namespace vantrim::kit

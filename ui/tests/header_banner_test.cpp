@@ -8,7 +8,7 @@
 namespace vantrim::ui {
 namespace {
 
-constexpr COLORREF kBlue = RGB(157, 180, 211);
+constexpr COLORREF kBlue = RGB(30, 51, 80);   // navy
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 TEST(HeaderBanner, IsABlueFieldCrossedByAWhiteStripeThatSweepsUpIntoAWhiteFieldOnTheRight) {

@@ -111,6 +111,8 @@ TEST_F(Timers, TheSlideInTakes27TicksAndEndsWithTheBannerAtPlusOne) {
 }
 
 TEST_F(Timers, TheGlowRunsBetween50And255WithoutWrappingAndColoursLabel14OnlyWhileInstalling) {
+    // Each level shows as a grey that rises with it: from 155 (at 50) to white (at 255) for the
+    // ship name on the banner's navy.
     auto form = makeForm();
     form->show();
     std::vector<int> expected;
@@ -121,11 +123,21 @@ TEST_F(Timers, TheGlowRunsBetween50And255WithoutWrappingAndColoursLabel14OnlyWhi
 
     const COLORREF label14 = form->Label14.colour();
     std::vector<int> levels;
+    int previousLevel = 50, previousGrey = 155;
     for (size_t i = 0; i < expected.size(); ++i) {
         tick(form->Timer1);
         levels.push_back(form->glowLevel());
         const int l = form->glowLevel();
-        ASSERT_EQ(form->Label4.colour(), RGB(l, l, l)) << "tick " << i + 1;
+        const COLORREF c = form->Label4.colour();
+        ASSERT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) << "a grey, tick " << i + 1;
+        if (l == 255) {
+            ASSERT_EQ(c, RGB(255, 255, 255));
+        }
+        if (l == 50) {
+            ASSERT_EQ(c, RGB(155, 155, 155));
+        }
+        ASSERT_EQ(l > previousLevel, GetRValue(c) > previousGrey) << "tick " << i + 1;
+        previousLevel = l, previousGrey = GetRValue(c);
         ASSERT_EQ(form->Label14.colour(), label14) << "tick " << i + 1;
         ASSERT_TRUE(form->Timer1.enabled()) << "on again after each tick";
     }
@@ -134,12 +146,12 @@ TEST_F(Timers, TheGlowRunsBetween50And255WithoutWrappingAndColoursLabel14OnlyWhi
     form->state().installRunning = true;
     tick(form->Timer1);
     EXPECT_EQ(form->glowLevel(), 105);
-    EXPECT_EQ(form->Label14.colour(), RGB(105, 105, 105));
+    EXPECT_EQ(form->Label14.colour(), RGB(31, 31, 31)) << "from black (at 50) to grey 115 (at 255) on the panel";
     form->state().installRunning = false;
     form->resetRunningLabelColour();
     tick(form->Timer1);
     EXPECT_EQ(form->Label14.colour(), RGB(0, 0, 0)) << "black until the next install";
-    EXPECT_EQ(form->Label4.colour(), RGB(110, 110, 110));
+    EXPECT_EQ(form->Label4.colour(), RGB(184, 184, 184));
 }
 
 using FolderBox = SetupFormTest;
