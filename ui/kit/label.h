@@ -26,6 +26,7 @@ public:
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void fontChanged() override;
+    AccessibleObject* newAccessible() override;
 
 private:
     void paint(HDC dc);
@@ -36,6 +37,8 @@ private:
     bool autoSize_;
     Alignment alignment_;
     int wrapWidth_;
+    // A new text that screen readers are told of when it is first painted.
+    bool textUnannounced_ = false;
 };
 
 } // namespace vantrim::kit
