@@ -1,8 +1,10 @@
 // The system's tree view (the folder chooser's drives and folders) as screen readers read it:
 // an outline whose items, as far as they are opened, are its elements in the order shown,
 // each with its level as its value, as the system's own proxy gives them.
+#include <windows.h>
 #include <commctrl.h>   // the tree view's messages only
 
+#include <cstring>
 #include <vector>
 
 #include "ui/kit/accessible_kinds.h"
@@ -77,8 +79,10 @@ protected:
     }
     long elementCount() const override { return static_cast<long>(shownItems(hwnd()).size()); }
     std::optional<RECT> elementPlace(long child) const override {
+        // The item goes in where the rectangle comes back.
         RECT place{};
-        *reinterpret_cast<HTREEITEM*>(&place) = itemOf(child);
+        const HTREEITEM item = itemOf(child);
+        std::memcpy(&place, &item, sizeof item);
         if (!SendMessageA(hwnd(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&place))) return std::nullopt;
         return place;
     }

@@ -185,7 +185,6 @@ int Form::showModal() {
         }
     }
     modal.end();
-    if (args_.dialog) announce(EVENT_SYSTEM_DIALOGEND, handle(), OBJID_WINDOW);
     if (IsWindow(handle())) hide();
     modal_ = false;
     return modalResult_;
