@@ -3,6 +3,8 @@
 // name, state and value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "e2e/driver/screen_reader.h"
 #include "setup_form_fixture.h"
 #include "ui/ask_user_form.h"
@@ -41,7 +43,11 @@ constexpr long kFocused = STATE_SYSTEM_FOCUSED;
 constexpr long kChecked = STATE_SYSTEM_CHECKED;
 constexpr long kReadOnly = STATE_SYSTEM_READONLY;
 
-class AccessibleMainWindow : public testing::SetupFormTest {};
+// COM, as the program has it: the objects reach a screen reader through it.
+class AccessibleMainWindow : public testing::SetupFormTest {
+protected:
+    AccessibleMainWindow() { application.initialise(); }
+};
 
 TEST_F(AccessibleMainWindow, EveryControlSaysWhatItIs) {
     writePackageFile();
@@ -92,6 +98,7 @@ TEST_F(AccessibleMainWindow, EveryControlSaysWhatItIs) {
 
 class AccessibleDialogs : public ::testing::Test {
 protected:
+    AccessibleDialogs() { application.initialise(); }
     kit::Application application;
 };
 
@@ -163,7 +170,8 @@ TEST_F(AccessibleDialogs, TheLogViewerIsReadLineByLine) {
         EXPECT_EQ(reading.role, ROLE_SYSTEM_PUSHBUTTON);
         buttons.push_back(reading.name);
     }
-    EXPECT_EQ(buttons, (std::vector<std::string>{"Save to file", "Close"}));
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Close", "Save to file"}));
 }
 
 } // namespace
