@@ -51,11 +51,11 @@ int runProgram(const MainFormFactory& createMainForm) {
     } catch (const std::exception& error) {
         // The notice is drawn in the base look when the skin was what failed.
         application.setTitle(kApplicationTitle);
-        kit::notice(startupErrorText(error.what()));
+        kit::notice(startupErrorText(error.what()), kit::NoticeKind::Failure);
         return kExitStartupError;
     } catch (...) {
         application.setTitle(kApplicationTitle);
-        kit::notice(startupErrorText({}));
+        kit::notice(startupErrorText({}), kit::NoticeKind::Failure);
         return kExitStartupError;
     }
 }

@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kCaption = "Log details ...";
 constexpr const char* kSaveText = "Save to file";
 constexpr const char* kCloseText = "Close";
+constexpr const char* kLogName = "Install log";   // the text area, to a screen reader
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kSaveFilter = "Log Files (*.log)|*.log|All Files (*.*)|*.*";
 constexpr const char* kSaveExtension = "log";
@@ -50,7 +51,8 @@ LogForm::LogForm(const std::vector<std::string>& log)
             .clientHeight = kClientHeight,
             .font = {"Tahoma", 11},
             .systemMenu = false,
-            .position = kit::Position::ScreenCentre}),
+            .position = kit::Position::ScreenCentre,
+            .dialog = true}),
       log_(log),
       Panel1(body(), {.place = {.bounds = {0, 0, kClientWidth, kPanelHeight}, .align = kit::Align::Bottom}}),
       Memo1(body(), {.place = {.align = kit::Align::Client, .tabStop = true}}),
@@ -60,6 +62,7 @@ LogForm::LogForm(const std::vector<std::string>& log)
     Button1.onClick = [this] { Button1Click(); };
     Button2.onClick = [this] { Button2Click(); };
     setTabOrder({&Memo1, &Button2, &Button1});
+    Memo1.setAccessibleName(kLogName);
     setActiveControl(Memo1);
     // Escape closes the viewer as "Close" does.
     setCancelButton(&Button1);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/control.h"
 
 namespace vantrim::ui {
@@ -38,6 +39,8 @@ public:
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void fontChanged() override { fitText(); }
+    // Read as one text, the whole path, however it wraps.
+    kit::AccessibleObject* newAccessible() override { return kit::newStaticTextObject(*this); }
 
 private:
     void fitText();

@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kCaptionStart = "Installer | Vantrim | ";
 constexpr const char* kShipNameDesign = "ShipName";
 constexpr const char* kStatusDesign = "    ";
+// What a screen reader calls the folder box (the label above it ends in " :").
+constexpr const char* kFolderBoxName = "Current installation path";
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -102,6 +104,8 @@ SetupForm::SetupForm(Settings settings)
       Timer1({.interval = 50, .enabled = false}),
       Timer2({.interval = 20, .enabled = false}) {
     setCancelButton(&Button3);
+    Edit1.setAccessibleName(kFolderBoxName);
+    CheckBox1.setNamedBy(cxLabel1);
     // The window opens with the focus on Install, as an installer's does, rather than on the
     // first tab stop (the folder box): Enter installs, and the folder box shows its resting colour.
     setActiveControl(Button4);

@@ -44,7 +44,9 @@ std::chrono::steady_clock::time_point SetupForm::now() { return std::chrono::ste
 
 void SetupForm::notice(const std::string& text) {
     showPendingProgress();
-    kit::notice(text);
+    // Every notice of an operation tells of something that did not go as asked: a refused
+    // folder, a missing package, a failed install or removal.
+    kit::notice(text, kit::NoticeKind::Failure);
 }
 
 int SetupForm::question(const std::string& text) {

@@ -43,6 +43,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     const std::string& name() const { return name_; }
+    DWORD processId() const { return id_; }
     bool running() const;
 
     // The program's visible top-level windows.

@@ -1,5 +1,6 @@
 #include "ui/kit/button.h"
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/error_box.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/skin_painter.h"
@@ -53,6 +54,8 @@ LRESULT Button::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return Control::handleMessage(message, wParam, lParam);
 }
 
+AccessibleObject* Button::newAccessible() { return newPushButtonObject(*this); }
+
 std::optional<LRESULT> Button::reflected(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
         click();
@@ -86,6 +89,8 @@ LRESULT CheckBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (auto result = paintMessage(handle(), message, wParam, [this](HDC dc) { paint(dc); })) return *result;
     return Control::handleMessage(message, wParam, lParam);
 }
+
+AccessibleObject* CheckBox::newAccessible() { return newCheckBoxObject(*this); }
 
 std::optional<LRESULT> CheckBox::reflected(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {

@@ -26,6 +26,7 @@ public:
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     std::optional<LRESULT> reflected(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
 
 private:
     void paint(HDC dc);
@@ -50,6 +51,7 @@ public:
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     std::optional<LRESULT> reflected(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
 
 private:
     void paint(HDC dc);

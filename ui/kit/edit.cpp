@@ -1,5 +1,6 @@
 #include "ui/kit/edit.h"
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/error_box.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/skin_painter.h"
@@ -71,6 +72,10 @@ Memo::Memo(Panel& parent, const Args& args)
     // The system's default limit is about 32 KB: a long log would be cut, or take no typing.
     SendMessageA(handle(), EM_SETLIMITTEXT, 0, 0);
 }
+
+AccessibleObject* Edit::newAccessible() { return newTextFieldObject(*this); }
+
+AccessibleObject* Memo::newAccessible() { return newTextAreaObject(*this); }
 
 LRESULT Memo::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETDLGCODE) {

@@ -25,6 +25,7 @@ protected:
     Edit(Panel& parent, const Args& args, DWORD style);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     std::optional<LRESULT> reflected(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
 
 private:
     COLORREF colour_;
@@ -40,6 +41,7 @@ public:
 protected:
     // Tab and Shift+Tab move to the next control instead of being kept by the text area.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
 };
 
 } // namespace vantrim::kit

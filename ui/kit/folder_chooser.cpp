@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/application.h"
 #include "ui/kit/button.h"
 #include "ui/kit/common_controls.h"
@@ -19,6 +20,9 @@ namespace vantrim::kit {
 namespace {
 
 constexpr const char* kCaption = "Select directory ...";
+// What a screen reader calls the chooser's two parts.
+constexpr const char* kPathName = "Folder";
+constexpr const char* kTreeName = "Folders";
 
 // Layout, in pixels at 96 dpi.
 constexpr int kWidth = 380, kHeight = 420, kMargin = 12;
@@ -129,6 +133,8 @@ public:
     }
 
 protected:
+    AccessibleObject* newAccessible() override { return newOutlineObject(*this); }
+
     std::optional<LRESULT> reflected(UINT message, WPARAM, LPARAM lParam) override {
         if (message != WM_NOTIFY) return std::nullopt;
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -139,6 +145,7 @@ protected:
             return FALSE;
         }
         case TVN_SELCHANGEDA:
+            announceOutlineFocus(*this);
             if (onSelect) {
                 const auto* change = reinterpret_cast<const NMTREEVIEWA*>(lParam);
                 onSelect(pathOf(change->itemNew.hItem));
@@ -208,7 +215,7 @@ class ChooserForm : public Form {
 public:
     ChooserForm()
         : Form({.className = "TFolderChooser", .caption = kCaption, .clientWidth = kWidth, .clientHeight = kHeight,
-                .closeBox = true}),
+                .closeBox = true, .dialog = true}),
           path_(body(), {.place = {.bounds = {kMargin, kMargin, kWidth - 2 * kMargin, kPathHeight}, .tabStop = true},
                          .readOnly = true}),
           tree_(body(), {kMargin, kMargin + kPathHeight + kGap, kWidth - 2 * kMargin,
@@ -227,6 +234,8 @@ public:
         setDefaultButton(&ok_);
         setCancelButton(&cancel_);
         setActiveControl(tree_);
+        path_.setAccessibleName(kPathName);
+        tree_.setAccessibleName(kTreeName);
     }
 
     FolderTree& tree() { return tree_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/application.h"
 #include "ui/kit/button.h"
 #include "ui/kit/error_box.h"
@@ -162,6 +163,8 @@ int Form::showModal() {
     modalResult_ = 0;
     ModalScope modal(handle());
     show();
+    if (args_.dialog) announce(EVENT_SYSTEM_DIALOGSTART, handle(), OBJID_WINDOW);
+    if (alert_) announce(EVENT_SYSTEM_ALERT, handle());
     MSG msg;
     while (modalResult_ == 0) {
         if ((app && app->endRequested()) || !IsWindow(handle())) {
@@ -186,6 +189,8 @@ int Form::showModal() {
     modal_ = false;
     return modalResult_;
 }
+
+AccessibleObject* Form::newAccessible() { return newFormObject(*this, args_.dialog); }
 
 void Form::setDefaultButton(Button* button) {
     if (defaultButton_) defaultButton_->setDefault(false);

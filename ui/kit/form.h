@@ -36,6 +36,9 @@ public:
         bool systemMenu = true;             // Alt+Space opens the window menu (Alt+F4 closes either way)
         bool icon = false;                  // the program's icon in the title bar
         Position position = Position::ScreenCentre;
+        // Screen readers read it as a dialog, told of as it opens (a box or a prompt over
+        // the main window).
+        bool dialog = false;
     };
     explicit Form(const Args& args);
     ~Form() override;
@@ -81,6 +84,12 @@ public:
     void setActiveControl(Control& control);
     void setTabOrder(std::vector<Control*> order) { tabOrder_ = std::move(order); }
 
+    // What a screen reader reads out with the caption as the form opens (a box's message).
+    const std::string& accessibleDescription() const { return description_; }
+    void setAccessibleDescription(std::string text) { description_ = std::move(text); }
+    // Screen readers are told of the form as an alert (a failure) when it opens.
+    void setAlert(bool alert) { alert_ = alert; }
+
     bool preTranslate(MSG& msg) override;
 
     // Where the body lies in the window, in pixels at the form's dpi.
@@ -88,6 +97,7 @@ public:
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
     // After the dpi changed and the controls were placed again (forms that size themselves
     // to their text lay themselves out here).
     virtual void dpiChanged() {}
@@ -127,6 +137,8 @@ private:
     bool centred_ = false;
     int hotButton_ = -1, pressedButton_ = -1;
     HWND lastFocus_ = nullptr;
+    std::string description_;
+    bool alert_ = false;
     Button* defaultButton_ = nullptr;
     Button* cancelButton_ = nullptr;
     std::unique_ptr<Panel> body_;

@@ -1,8 +1,10 @@
 #include "ui/kit/label.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/text_lines.h"
 
@@ -80,11 +82,18 @@ void Label::paint(HDC dc) {
     }
 }
 
+AccessibleObject* Label::newAccessible() { return newStaticTextObject(*this); }
+
 LRESULT Label::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Told as it shows, so never more often than the window is painted (the status line
+    // changes at the display's pace, not at every step of an install).
+    if (message == WM_PAINT && std::exchange(textUnannounced_, false)) announce(EVENT_OBJECT_NAMECHANGE, handle());
     if (const auto result = paintMessage(handle(), message, wParam, [this](HDC dc) { paint(dc); })) return *result;
     switch (message) {
     case WM_SETTEXT: {
+        const std::string before = text();
         const LRESULT result = Control::handleMessage(message, wParam, lParam);
+        if (text() != before) textUnannounced_ = true;
         fitText();
         InvalidateRect(handle(), nullptr, FALSE);
         return result;

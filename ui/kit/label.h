@@ -30,6 +30,7 @@ public:
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void fontChanged() override;
+    AccessibleObject* newAccessible() override;
 
 private:
     void paint(HDC dc);
@@ -42,6 +43,8 @@ private:
     Alignment alignment_;
     int wrapWidth_;
     int keepClearRight_;
+    // A new text that screen readers are told of when it is first painted.
+    bool textUnannounced_ = false;
 };
 
 } // namespace vantrim::kit

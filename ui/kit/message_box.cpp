@@ -63,7 +63,8 @@ Form::Args boxArgs(const std::string& caption, bool closeBox) {
             .caption = caption,
             .colour = look.background,
             .font = {look.font, look.fontHeight},
-            .closeBox = closeBox};
+            .closeBox = closeBox,
+            .dialog = true};
 }
 
 class MessageForm : public Form {
@@ -78,6 +79,7 @@ public:
                          .colour = currentSkin().messageBox.text,
                          .wrapWidth = wrapWidth()}) {
         if (withIcon) icon_.emplace(body(), kMargin, kMargin);
+        setAccessibleDescription(text);
         for (const Choice& choice : choices) {
             Button& button = buttons_.emplace_back(footer_, Button::Args{.text = choice.text,
                                                                           .place = {.bounds = {0, 0, kButtonWidth, kButtonHeight},
@@ -136,17 +138,20 @@ private:
     std::list<Button> buttons_;
 };
 
-int showBox(const std::string& caption, const std::string& text, bool withIcon, const std::vector<Choice>& choices) {
+int showBox(const std::string& caption, const std::string& text, bool withIcon, const std::vector<Choice>& choices,
+            bool alert = false) {
     if (Application* app = Application::current(); app && app->endRequested()) return kCancelResult;
     MessageForm box(caption, text, withIcon, choices);
+    box.setAlert(alert);
     return box.showModal();
 }
 
 } // namespace
 
-void notice(const std::string& text) {
+void notice(const std::string& text, NoticeKind kind) {
     const Application* app = Application::current();
-    showBox(app ? app->title() : std::string(), text, false, {{kOkText, kOkResult, true, true}});
+    showBox(app ? app->title() : std::string(), text, false, {{kOkText, kOkResult, true, true}},
+            kind == NoticeKind::Failure);
 }
 
 int question(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "ui/kit/panel.h"
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/form.h"
 
 namespace vantrim::kit {
@@ -38,6 +39,8 @@ void Panel::arrange() {
     for (Control* child : children_)
         if (child->align() == Align::Client) child->setBounds({0, 0, width(), bottom});
 }
+
+AccessibleObject* Panel::newAccessible() { return newPanelObject(*this); }
 
 LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

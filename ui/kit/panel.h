@@ -23,6 +23,7 @@ protected:
     // The body of a form: the panel that fills its client area.
     Panel(Form& form, const Args& args);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
 
 private:
     friend class Control;

@@ -2,6 +2,9 @@
 
 #include <commctrl.h>   // the progress bar's class name and messages only
 
+#include <utility>
+
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/skin_painter.h"
 
@@ -39,6 +42,13 @@ void ProgressBar::setPosition(int position) {
     InvalidateRect(handle(), nullptr, FALSE);
 }
 
+int ProgressBar::percent() const {
+    if (max_ <= min_) return 0;
+    return static_cast<int>((static_cast<long long>(position_) - min_) * 100 / (static_cast<long long>(max_) - min_));
+}
+
+AccessibleObject* ProgressBar::newAccessible() { return newProgressBarObject(*this); }
+
 void ProgressBar::paint(HDC dc) {
     RECT all;
     GetClientRect(handle(), &all);
@@ -46,6 +56,13 @@ void ProgressBar::paint(HDC dc) {
 }
 
 LRESULT ProgressBar::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Told as it shows, and only when the value read out changes: the bar is painted at the
+    // display's pace, and a step too small to move the percentage says nothing new.
+    if (message == WM_PAINT) {
+        const int shown = percent();
+        const int before = std::exchange(announcedPercent_, shown);
+        if (before >= 0 && before != shown) announce(EVENT_OBJECT_VALUECHANGE, handle());
+    }
     if (const auto result = paintMessage(handle(), message, wParam, [this](HDC dc) { paint(dc); })) return *result;
     switch (message) {
     case PBM_SETRANGE32: {

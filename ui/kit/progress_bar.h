@@ -20,6 +20,8 @@ public:
     int min() const { return min_; }
     int max() const { return max_; }
     int position() const { return position_; }
+    // How far the position is through the range, 0 to 100 (rounded down).
+    int percent() const;
     // As the system's control does, the position is kept within the range: a new range
     // moves it to its nearest end, and a position outside the range becomes that end.
     void setRange(int min, int max);
@@ -27,12 +29,15 @@ public:
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
 
 private:
     void paint(HDC dc);
     bool keepInRange();
 
     int min_, max_, position_;
+    // The value that screen readers were last told of, as a percentage.
+    int announcedPercent_ = -1;
 };
 
 } // namespace vantrim::kit

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "formats/error.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/error_box.h"
 
 namespace vantrim::kit {
@@ -76,6 +78,13 @@ HWND reflectionSource(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+std::string textOf(HWND hwnd) {
+    const int length = GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(hwnd, text.data(), length + 1)));
+    return text;
+}
+
 } // namespace
 
 Window::~Window() {
@@ -90,12 +99,7 @@ Window* Window::fromHandle(HWND hwnd) {
     return hwnd ? registry().find(hwnd).window : nullptr;
 }
 
-std::string Window::text() const {
-    const int length = GetWindowTextLengthA(handle());
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(handle(), text.data(), length + 1)));
-    return text;
-}
+std::string Window::text() const { return textOf(handle()); }
 
 void Window::setText(const std::string& text) { SetWindowTextA(handle(), text.c_str()); }
 
@@ -160,7 +164,12 @@ LRESULT Window::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         return systemProcedure ? CallWindowProcA(systemProcedure, hwnd, message, wParam, lParam)
                                : DefWindowProcA(hwnd, message, wParam, lParam);
     }
+    // Gone before the window: a screen reader's later calls find it disconnected.
+    if (message == WM_DESTROY) disconnectAccessible();
     try {
+        if (message == WM_GETOBJECT) {
+            if (const auto result = answerAccessibility(wParam, lParam)) return *result;
+        }
         if (HWND source = reflectionSource(message, wParam, lParam)) {
             if (Window* child = fromHandle(source); child && child != this) {
                 if (auto result = child->reflected(message, wParam, lParam)) return *result;
@@ -178,7 +187,31 @@ void Window::bind(HWND hwnd) {
     registry().add(hwnd, this);
 }
 
+std::optional<std::string> Window::givenName() const {
+    if (namingLabel_) {
+        return textOf(namingLabel_);
+    }
+    if (!accessibleName_.empty()) return accessibleName_;
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Window::answerAccessibility(WPARAM wParam, LPARAM lParam) {
+    // The object's identity comes in the low 32 bits, whatever the width of lParam.
+    if (static_cast<LONG>(static_cast<DWORD>(lParam)) != OBJID_CLIENT) return std::nullopt;
+    if (!accessible_) accessible_ = newAccessible();
+    if (!accessible_) return std::nullopt;
+    // The first call into oleacc, which loads it.
+    return LresultFromObject(IID_IAccessible, wParam, accessible_);
+}
+
+void Window::disconnectAccessible() {
+    if (!accessible_) return;
+    accessible_->disconnect();
+    std::exchange(accessible_, nullptr)->Release();
+}
+
 void Window::detach() {
+    disconnectAccessible();
     const HWND hwnd = handle();
     bool keepProcedure = false;
     if (systemProcedure_) {

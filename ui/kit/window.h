@@ -15,6 +15,8 @@
 
 namespace vantrim::kit {
 
+class AccessibleObject;
+
 class Window {
 public:
     Window(const Window&) = delete;
@@ -33,6 +35,13 @@ public:
     virtual bool preTranslate(MSG& msg) { return false; }
     // A push button presses itself (as Enter on it does) and says true; others say false.
     virtual bool press() { return false; }
+
+    // What a screen reader calls the window where its own text does not say it: a name of
+    // its own, or the text of the label beside it (read when asked, so it follows the label).
+    void setAccessibleName(std::string name) { accessibleName_ = std::move(name); }
+    void setNamedBy(const Window& label) { namingLabel_ = label.handle(); }
+    // The name given by either, if one was.
+    std::optional<std::string> givenName() const;
 
 protected:
     Window() = default;
@@ -56,6 +65,9 @@ protected:
     // code paints straight onto the screen (focus, state, text) run with drawing held back,
     // and the control repaints in the skin through WM_PAINT.
     void paintOnlyInSkin() { paintOnlyInSkin_ = true; }
+    // The object that answers screen readers for this window (ui/kit/accessible.h), made when
+    // one first asks; none leaves the window to the system's proxies.
+    virtual AccessibleObject* newAccessible() { return nullptr; }
 
 private:
     static LRESULT CALLBACK ownProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -64,12 +76,19 @@ private:
     LRESULT classDefault(UINT message, WPARAM wParam, LPARAM lParam);
     void bind(HWND hwnd);
     void detach();
+    // WM_GETOBJECT for the client area, answered with the window's own object.
+    std::optional<LRESULT> answerAccessibility(WPARAM wParam, LPARAM lParam);
+    void disconnectAccessible();
 
     UniqueWindow hwnd_;
     // A system control's class procedure, which the layer's own replaced.
     WNDPROC systemProcedure_ = nullptr;
     bool paintOnlyInSkin_ = false;
     int drawingHeld_ = 0;
+    // One reference, held until the window goes.
+    AccessibleObject* accessible_ = nullptr;
+    std::string accessibleName_;
+    HWND namingLabel_ = nullptr;
 };
 
 } // namespace vantrim::kit
