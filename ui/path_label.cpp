@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/kit/panel.h"
+#include "ui/kit/system_colour_skin.h"
 
 namespace vantrim::ui {
 namespace {
@@ -70,7 +71,7 @@ void PathLabel::paint(HDC dc) {
     paintBackdrop(dc);
     kit::SelectScope font(dc, fontHandle());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, colour_);
+    SetTextColor(dc, kit::shownColour(colour_, COLOR_WINDOWTEXT));
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     int y = 0;

@@ -41,8 +41,11 @@ kit::Label::Args text16(const char* text, int left, int top, std::optional<COLOR
     return {.text = text, .place = {.bounds = {left, top}}, .font = kBodyFont, .colour = colour};
 }
 
+// Every button is a tab stop: a person at the keyboard who tabs into the folder box must reach
+// Install and Close again.
 kit::Button::Args commandButton(const char* text, int left, bool visible = true) {
-    return {.text = text, .place = {.bounds = {left, kButtonDesignTop, 200, kButtonHeight}, .visible = visible},
+    return {.text = text,
+            .place = {.bounds = {left, kButtonDesignTop, 200, kButtonHeight}, .visible = visible, .tabStop = true},
             .font = kButtonFont, .colour = kBlack};
 }
 
@@ -67,7 +70,8 @@ SetupForm::SetupForm(Settings settings)
       Image1(body(), {.bounds = {0, 0, 803, 53}}),
       cxGroupBox1(body(), {.place = {.bounds = {0, 0, 803, 398}, .align = kit::Align::Bottom}}),
       Label4(body(), {.text = kShipNameDesign, .place = {.bounds = {5, 5, 643, 34}}, .font = kit::Font{"Verdana", 21},
-                      .colour = kWhite, .autoSize = false, .alignment = kit::Label::Alignment::Centre}),
+                      .colour = kWhite, .autoSize = false, .alignment = kit::Label::Alignment::Centre,
+                      .onPicture = true}),
       Label3(cxGroupBox1, text16("Thank you for installing Vantrim. We are confident that you will experience "
                                  "Vantrim as a", 8, 19)),
       Label5(cxGroupBox1, text16("professional and valuable program to ease the planning of your ship. Please "
@@ -82,8 +86,8 @@ SetupForm::SetupForm(Settings settings)
       Label2(cxGroupBox1, text16("Current installation path :", 86, 189)),
       Edit1(cxGroupBox1, {.place = {.bounds = {86, 211, 530, 21}, .tabStop = true},
                           .colour = GetSysColor(kFolderBoxIdleColour)}),
-      Button5(cxGroupBox1, {.text = "Change", .place = {.bounds = {622, 208, 76, 25}}, .font = kButtonFont,
-                            .colour = kBlack}),
+      Button5(cxGroupBox1, {.text = "Change", .place = {.bounds = {622, 208, 76, 25}, .tabStop = true},
+                            .font = kButtonFont, .colour = kBlack}),
       CheckBox1(cxGroupBox1, {.place = {.bounds = {86, 238, 17, 17}, .tabStop = true}, .checked = true}),
       cxLabel1(cxGroupBox1, {.text = "Create backup of any prior installation (Recommended)",
                              .place = {.bounds = {104, 238}}, .font = kit::Font{"Verdana", 13}}),
@@ -96,6 +100,8 @@ SetupForm::SetupForm(Settings settings)
       Timer1({.interval = 50, .enabled = false}),
       Timer2({.interval = 20, .enabled = false}) {
     setCancelButton(&Button3);
+    // Down the window, then along the command buttons; Restore backup only while it shows.
+    setTabOrder({&Edit1, &Button5, &CheckBox1, &Button4, &Button6, &Button3});
     // The window opens with the focus on Install, as an installer's does, rather than on the
     // first tab stop (the folder box): Enter installs, and the folder box shows its resting colour.
     setActiveControl(Button4);

@@ -1,6 +1,7 @@
 #include "ui/kit/label.h"
 
 #include "ui/kit/panel.h"
+#include "ui/kit/system_colour_skin.h"
 
 namespace vantrim::kit {
 namespace {
@@ -12,7 +13,7 @@ constexpr int kOverhang = 2;
 Label::Label(Panel& parent, const Args& args)
     : Control(parent.form(), &parent, args.place, args.font),
       colour_(args.colour.value_or(GetSysColor(COLOR_WINDOWTEXT))), autoSize_(args.autoSize),
-      alignment_(args.alignment), wrapWidth_(args.wrapWidth) {
+      alignment_(args.alignment), wrapWidth_(args.wrapWidth), onPicture_(args.onPicture) {
     createOwn("VantrimLabel", 0, WS_CHILD, parentHandle(), args.text);
     attach();
 }
@@ -52,7 +53,7 @@ void Label::paint(HDC dc) {
     GetClientRect(handle(), &all);
     SelectScope font(dc, fontHandle());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, colour_);
+    SetTextColor(dc, onPicture_ ? colour_ : shownColour(colour_, COLOR_WINDOWTEXT));
     const std::string text = this->text();
     DrawTextA(dc, text.c_str(), -1, &all, format());
 }

@@ -17,6 +17,9 @@ public:
         bool autoSize = true;
         Alignment alignment = Alignment::Left;
         int wrapWidth = 0;            // > 0: the text wraps at this width (96 dpi)
+        // In high contrast the text takes the system's window-text colour, unless it lies
+        // on a picture rather than on the window's background.
+        bool onPicture = false;
     };
     Label(Panel& parent, const Args& args);
 
@@ -36,6 +39,7 @@ private:
     bool autoSize_;
     Alignment alignment_;
     int wrapWidth_;
+    bool onPicture_;
 };
 
 } // namespace vantrim::kit
