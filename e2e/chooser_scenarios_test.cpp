@@ -193,10 +193,11 @@ protected:
         return chooser;
     }
 
-    // Right opens the selected folder, Down goes to its first folder: the scenario's folder
-    // holds "Fleet" first (before "shipped"), and "Fleet" holds "Vantrim" alone.
+    // The chooser opens with the scenario's folder selected and open: Down goes to its first
+    // folder, "Fleet" (before "product" and "shipped"), Right opens that, Down goes to its one
+    // folder, "Vantrim".
     void walkToPicked(const FolderChooser& chooser) const {
-        for (const WORD key : {VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN}) input::key(key);
+        for (const WORD key : {VK_DOWN, VK_RIGHT, VK_DOWN}) input::key(key);
         chooser.waitForPath(picked());
     }
 };
