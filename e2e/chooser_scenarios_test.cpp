@@ -1,8 +1,10 @@
 // The folder chooser as a person uses it, with the mouse: "Change", a folder picked in the
 // tree by clicks on its items and expand buttons, then OK or Cancel; and what the install
-// then does with the folder box's text, checked on the disk.
+// then does with the folder box's text, checked on the disk. And with the keyboard alone:
+// Tab to Change, Space, arrows in the tree, Tab round the chooser, Enter or Escape.
 #include <filesystem>
 
+#include "e2e/driver/input.h"
 #include "e2e/fixtures/folder_state.h"
 #include "e2e/fixtures/user_places.h"
 #include "e2e/releases.h"
@@ -165,6 +167,67 @@ TEST_F(ChooseProgramFiles, GivesAFolderOfItsOwnBelowIt) {
         EXPECT_FALSE(std::filesystem::exists(std::string("C:\\Program Files\\") + loose)) << loose;
     EXPECT_EQ(shortcutTarget(desktopLink()), installFolder + "\\bin\\Vantrim.exe");
     main.pressClose();
+    EXPECT_EQ(setup.waitForEnd(), 0u);
+}
+
+class ChooseByKeyboard : public ChooserScenario {
+protected:
+    ChooseByKeyboard() : ChooserScenario("Vantrim chooser keyboard.exe") {}
+
+    // Tab from the folder box to Change and Space on it: the chooser opens with the focus in
+    // its tree, on the scenario's folder.
+    FolderChooser openByKeyboard(SetupProgram& setup, const MainWindow& main) const {
+        input::bringToFront(main.window().handle());
+        const UiWindow change = main.changeButton();
+        if (!change.focused()) {
+            main.folderBox().click();
+            main.folderBox().waitUntilFocused();
+            input::key(VK_TAB);
+            setup.waitUntil("the focus on Change", [&] { return change.focused(); });
+        }
+        input::key(VK_SPACE);
+        FolderChooser chooser(setup);
+        input::bringToFront(chooser.window().handle());
+        setup.waitUntil("the focus in the chooser's tree", [&] { return chooser.tree().window().focused(); });
+        EXPECT_EQ(chooser.path(), work_.path());
+        return chooser;
+    }
+
+    // The chooser opens with the scenario's folder selected and open: Down goes to its first
+    // folder, "Fleet" (before "product" and "shipped"), Right opens that, Down goes to its one
+    // folder, "Vantrim".
+    void walkToPicked(const FolderChooser& chooser) const {
+        for (const WORD key : {VK_DOWN, VK_RIGHT, VK_DOWN}) input::key(key);
+        chooser.waitForPath(picked());
+    }
+};
+
+TEST_F(ChooseByKeyboard, ArrowsPickTabGoesRoundEscapeCancelsAndEnterConfirms) {
+    SetupProgram setup = start();
+    MainWindow main(setup);
+    ASSERT_EQ(main.folderBox().text(), defaultFolder());
+    {
+        const FolderChooser chooser = openByKeyboard(setup, main);
+        walkToPicked(chooser);
+        const UiWindow ok = chooser.window().child("Button", "OK"), cancel = chooser.window().child("Button", "Cancel"),
+                       path = chooser.window().children("Edit").front(), tree = chooser.tree().window();
+        for (const UiWindow& next : {ok, cancel, path, tree}) {
+            input::key(VK_TAB);
+            setup.waitUntil("the focus on the next of the chooser's controls", [&] { return next.focused(); });
+        }
+        input::key(VK_ESCAPE);
+        setup.waitUntilGone(chooser.window());
+        EXPECT_EQ(main.folderBox().text(), defaultFolder()) << "Escape changed nothing";
+    }
+    {
+        const FolderChooser chooser = openByKeyboard(setup, main);
+        walkToPicked(chooser);
+        input::key(VK_RETURN);
+        setup.waitUntilGone(chooser.window());
+        setup.waitUntil("the folder box showing the picked folder", [&] { return main.folderBox().text() == picked(); });
+    }
+    input::bringToFront(main.window().handle());
+    input::key(VK_ESCAPE);
     EXPECT_EQ(setup.waitForEnd(), 0u);
 }
 

@@ -1,7 +1,8 @@
-// What a person does with the keyboard: Tab through the main window and the overwrite prompt,
-// Space on the focused box or button, Enter and Escape in every question box, the notice and
-// the log viewer, and Escape to end the program. Keys go through the system's input path to
-// whichever control has the focus, so every step also checks where the focus is.
+// What a person who cannot hold a mouse does: Tab and Shift+Tab through the main window and
+// the overwrite prompt, Space on the focused box or button, the question boxes' accelerators,
+// Enter and Escape in every question box, the notice and the log viewer, and Escape to end the
+// program. No step uses the mouse. Keys go through the system's input path to whichever control
+// has the focus, so every step also checks where the focus is.
 #include <filesystem>
 
 #include "e2e/driver/input.h"
@@ -17,19 +18,55 @@ const std::string kInstalled =
     "Installation completed successfully!\n\n\rDo you wish to view the log generated during installation?";
 const std::string kBackupDone = "Backup operation completed. Do you wish to view the log generated during backup?";
 
+// Presses a key and waits until the focus is on `target`.
+void keyTo(SetupProgram& setup, WORD key, const UiWindow& target, const std::string& name, bool shift = false) {
+    if (shift)
+        input::chord({VK_SHIFT, key});
+    else
+        input::key(key);
+    setup.waitUntil("the focus on " + name, [&] { return target.focused(); });
+}
+
+// The main window's tab order: the folder box, Change, the backup box, Install, Restore backup
+// (while it shows), Close, and round again.
+class KeyboardInstall : public Scenario {
+protected:
+    KeyboardInstall() : Scenario({}, "Vantrim keyboard install.exe") {}
+};
+
+TEST_F(KeyboardInstall, IntoATypedFolderWithTheKeyboardAlone) {
+    package(settings("{program files}\\Vantrim", 0, kReleaseSettings), firstRelease());
+    SetupProgram setup = start();
+    MainWindow main(setup);
+    input::bringToFront(main.window().handle());
+    setup.waitUntil("the focus on Install as the window opens", [&] { return main.installButton().focused(); });
+    const UiWindow folder = main.folderBox(), change = main.changeButton(), backup = main.backupBox(),
+                   install = main.installButton(), close = main.closeButton();
+    keyTo(setup, VK_TAB, close, "Close (Restore backup is hidden)");
+    keyTo(setup, VK_TAB, folder, "the folder box");
+    input::key(VK_HOME);
+    input::chord({VK_SHIFT, VK_END});
+    input::type(installFolder);
+    setup.waitUntil("the typed folder", [&] { return folder.text() == installFolder; });
+    keyTo(setup, VK_TAB, change, "Change");
+    keyTo(setup, VK_TAB, backup, "the backup box");
+    keyTo(setup, VK_TAB, install, "Install");
+    input::key(VK_SPACE);
+
+    const UiWindow installed = setup.window("TMessageForm", Caption::exactly("Confirm"));
+    EXPECT_EQ(installed.child("VantrimLabel", kInstalled).text(), kInstalled);
+    input::bringToFront(installed.handle());
+    input::chord({VK_MENU, 'N'});   // Alt+N: "&No", no log
+    setup.waitUntilGone(installed);
+    EXPECT_EQ(filesBelow(installFolder), firstRelease());
+    input::bringToFront(main.window().handle());
+    input::key(VK_ESCAPE);
+    EXPECT_EQ(setup.waitForEnd(), 0u);
+}
+
 class Keyboard : public Scenario {
 protected:
     Keyboard() : Scenario({}, "Vantrim keyboard.exe") {}
-
-    // Presses a key and waits until the focus is on `target`.
-    void keyTo(SetupProgram& setup, WORD key, const UiWindow& target, const std::string& name,
-               bool shift = false) {
-        if (shift)
-            input::chord({VK_SHIFT, key});
-        else
-            input::key(key);
-        setup.waitUntil("the focus on " + name, [&] { return target.focused(); });
-    }
 };
 
 TEST_F(Keyboard, TabSpaceEnterAndEscapeThroughAnUpgradeAndARestore) {
@@ -41,25 +78,31 @@ TEST_F(Keyboard, TabSpaceEnterAndEscapeThroughAnUpgradeAndARestore) {
     input::bringToFront(main.window().handle());
     setup.waitUntil("the focus on Install as the window opens", [&] { return main.installButton().focused(); });
 
-    // Tab goes round the folder box and the backup box, the window's only tab stops.
-    const UiWindow folder = main.folderBox(), backup = main.backupBox();
+    const UiWindow folder = main.folderBox(), change = main.changeButton(), backup = main.backupBox(),
+                   install = main.installButton(), close = main.closeButton();
+    keyTo(setup, VK_TAB, close, "Close");
     keyTo(setup, VK_TAB, folder, "the folder box");
     input::key(VK_HOME);
     input::chord({VK_SHIFT, VK_END});
     input::type(installFolder);
     setup.waitUntil("the typed folder", [&] { return folder.text() == installFolder; });
+    keyTo(setup, VK_TAB, change, "Change");
     keyTo(setup, VK_TAB, backup, "the backup box");
-    keyTo(setup, VK_TAB, folder, "the folder box again");
+    keyTo(setup, VK_TAB, change, "Change by Shift+Tab", true);
+    keyTo(setup, VK_TAB, folder, "the folder box by Shift+Tab", true);
+    keyTo(setup, VK_TAB, close, "Close by Shift+Tab", true);
+    keyTo(setup, VK_TAB, install, "Install by Shift+Tab", true);
     keyTo(setup, VK_TAB, backup, "the backup box by Shift+Tab", true);
     input::key(VK_SPACE);
     setup.waitUntil("the backup box unticked by Space", [&] { return !backup.checked(); });
     input::key(VK_SPACE);
     setup.waitUntil("the backup box ticked by Space", [&] { return backup.checked(); });
+    keyTo(setup, VK_TAB, install, "Install");
+    input::key(VK_RETURN);   // Enter presses the focused button
 
-    main.pressInstall();
     const UiWindow done = setup.window("TMessageForm", Caption::exactly("Confirm"));
     input::bringToFront(done.handle());
-    input::key(VK_ESCAPE);   // No: no log
+    input::key('N');   // the accelerator of "&No" alone: no log
     setup.waitUntilGone(done);
 
     // The overwrite prompt opens on Yes; Tab runs Yes, No, Yes to all, No to all, the box.
@@ -138,19 +181,26 @@ TEST_F(Keyboard, TabSpaceEnterAndEscapeThroughAnUpgradeAndARestore) {
     expected[10].path = "bin\\Planner.dll.bak";
     EXPECT_EQ(filesBelow(installFolder), sorted(expected));
 
-    // The restore: Escape at its first question keeps everything; then Enter all the way.
-    setup.waitUntil("\"Restore backup\" shown", [&] { return main.restoreButton().visible(); });
-    main.pressRestore();
+    // The restore, from the keyboard: Tab from "Install again" to Restore backup; Escape at its
+    // first question keeps everything; then Space again and Yes by its accelerator.
+    const UiWindow restore = main.restoreButton();
+    setup.waitUntil("\"Restore backup\" shown", [&] { return restore.visible(); });
+    input::bringToFront(main.window().handle());
+    setup.waitUntil("the focus back on Install", [&] { return install.focused(); });
+    keyTo(setup, VK_TAB, restore, "Restore backup");
+    input::key(VK_SPACE);
     const UiWindow first = setup.window("TMessageForm", Caption::exactly("Confirm"));
     input::bringToFront(first.handle());
     input::key(VK_ESCAPE);
     setup.waitUntilGone(first);
     EXPECT_EQ(filesBelow(installFolder), sorted(expected));
-    main.pressRestore();
-    for (int question = 0; question < 2; ++question) {   // restore it; erase the folder
+    input::bringToFront(main.window().handle());
+    setup.waitUntil("the focus back on Restore backup", [&] { return restore.focused(); });
+    input::key(VK_SPACE);
+    for (const WORD answer : {WORD('Y'), WORD(VK_RETURN)}) {   // restore it; erase the folder
         const UiWindow box = setup.window("TMessageForm", Caption::exactly("Confirm"));
         input::bringToFront(box.handle());
-        input::key(VK_RETURN);
+        input::key(answer);
         setup.waitUntilGone(box);
     }
     const UiWindow restored = setup.window("TMessageForm", Caption::exactly("Confirm"));
@@ -174,13 +224,16 @@ TEST_F(KeyboardNotice, EnterAndEscapeEachCloseTheNotice) {
     SetupProgram setup = start();   // no package beside it
     MainWindow main(setup);
     for (const WORD key : {VK_RETURN, VK_ESCAPE}) {
-        main.pressInstall();
+        input::bringToFront(main.window().handle());
+        setup.waitUntil("the focus on Install", [&] { return main.installButton().focused(); });
+        input::key(key == VK_RETURN ? VK_SPACE : VK_RETURN);   // Install pressed either way
         const UiWindow notice = setup.window("TMessageForm", Caption::exactly("Vantrim Installer"));
         input::bringToFront(notice.handle());
         input::key(key);
         setup.waitUntilGone(notice);
     }
-    main.pressClose();
+    input::bringToFront(main.window().handle());
+    input::key(VK_ESCAPE);
     EXPECT_EQ(setup.waitForEnd(), 0u);
 }
 

@@ -2,7 +2,9 @@
 # The demo where there is no display: the first-install scenario, and the second install for
 # its overwrite prompt, and the drag of the window by its folder box, run by the end-to-end driver on a virtual display (Xvfb), which saves
 # screenshots of the main window before, during and after the install, of the log viewer and
-# of the overwrite prompt into build/demo/. make demo runs it when there is no display.
+# of the overwrite prompt into build/demo/, and one of the main window in high contrast (shown
+# by dialogs_demo, which sets Windows' High Contrast Black colours in its own process, as Wine
+# cannot turn high contrast on). make demo runs it when there is no display.
 #   scripts/demo-screenshots.sh [DPI]    (default 96; at another dpi the names end in -DPIdpi)
 set -euo pipefail
 dpi=${1:-96}
@@ -12,8 +14,8 @@ suffix=""
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/demo"
 scenarios="$root/build/windows/e2e/e2e_scenarios.exe"
-for tool in Xvfb wine winepath; do
-  command -v $tool >/dev/null || { echo "demo: $tool is missing (apt-get install xvfb wine wine64)" >&2; exit 1; }
+for tool in Xvfb wine winepath xwininfo import; do
+  command -v $tool >/dev/null || { echo "demo: $tool is missing (apt-get install xvfb wine wine64 x11-utils imagemagick)" >&2; exit 1; }
 done
 [ -f "$scenarios" ] || { echo "demo: $scenarios is missing; run make build first" >&2; exit 1; }
 mkdir -p "$out"
@@ -49,3 +51,17 @@ for shot in main-window-before main-window-during main-window-after log-viewer o
   echo "  $out/$shot$suffix.png"
 done
 rmdir "$shots"
+
+# The main window in high contrast, the keyboard's focus on Change, beside the demo package.
+cp "$root/build/windows/ui/tests/dialogs_demo.exe" "$out/dialogs_demo.exe"
+(cd "$out" && exec wine dialogs_demo.exe main-high-contrast) >/dev/null 2>&1 &
+window=""
+for _ in $(seq 1 60); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Installer \| Vantrim/ {print $1; exit}')
+  [ -n "$window" ] && break
+  sleep 1
+done
+[ -n "$window" ] || { echo "demo: the high-contrast window did not appear" >&2; exit 1; }
+sleep 3   # the slide-in ends
+import -window "$window" "$out/main-window-high-contrast$suffix.png"
+echo "  $out/main-window-high-contrast$suffix.png"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/kit/panel.h"
+#include "ui/kit/system_colour_skin.h"
 #include "ui/kit/text_lines.h"
 
 namespace vantrim::ui {
@@ -71,7 +72,7 @@ void PathLabel::paint(HDC dc) {
     paintBackdrop(dc);
     kit::SelectScope font(dc, fontHandle());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, colour_);
+    SetTextColor(dc, kit::shownColour(colour_, COLOR_WINDOWTEXT));
     SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);

@@ -48,8 +48,11 @@ kit::Label::Args text16(const char* text, int left, int top, std::optional<COLOR
     return {.text = text, .place = {.bounds = {left, top}}, .font = kBodyFont, .colour = colour};
 }
 
+// Every button is a tab stop: a person at the keyboard who tabs into the folder box must reach
+// Install and Close again.
 kit::Button::Args commandButton(const char* text, int left, bool visible = true) {
-    return {.text = text, .place = {.bounds = {left, kButtonDesignTop, 200, kButtonHeight}, .visible = visible},
+    return {.text = text,
+            .place = {.bounds = {left, kButtonDesignTop, 200, kButtonHeight}, .visible = visible, .tabStop = true},
             .font = kButtonFont, .colour = kBlack};
 }
 
@@ -75,7 +78,8 @@ SetupForm::SetupForm(Settings settings)
       cxGroupBox1(body(), {.place = {.bounds = {0, 0, 803, 398}, .align = kit::Align::Bottom}}),
       Label4(body(), {.text = kShipNameDesign, .place = {.bounds = {kShipNameLeft, 5, kShipNameWidth, 34}},
                       .font = kit::Font{"Verdana", 21}, .colour = kWhite, .autoSize = false,
-                      .alignment = kit::Label::Alignment::Centre, .keepClearRight = kShipNameClearRight}),
+                      .alignment = kit::Label::Alignment::Centre, .keepClearRight = kShipNameClearRight,
+                      .onPicture = true}),
       Label3(cxGroupBox1, text16("Thank you for installing Vantrim. We are confident that you will experience "
                                  "Vantrim as a", 8, 19)),
       Label5(cxGroupBox1, text16("professional and valuable program to ease the planning of your ship. Please "
@@ -90,8 +94,8 @@ SetupForm::SetupForm(Settings settings)
       Label2(cxGroupBox1, text16("Current installation path :", 86, 189)),
       Edit1(cxGroupBox1, {.place = {.bounds = {86, 211, 530, 21}, .tabStop = true},
                           .colour = GetSysColor(kFolderBoxIdleColour)}),
-      Button5(cxGroupBox1, {.text = "Change", .place = {.bounds = {622, 208, 76, 25}}, .font = kButtonFont,
-                            .colour = kBlack}),
+      Button5(cxGroupBox1, {.text = "Change", .place = {.bounds = {622, 208, 76, 25}, .tabStop = true},
+                            .font = kButtonFont, .colour = kBlack}),
       CheckBox1(cxGroupBox1, {.place = {.bounds = {86, 238, 17, 17}, .tabStop = true}, .checked = true}),
       cxLabel1(cxGroupBox1, {.text = "Create backup of any prior installation (Recommended)",
                              .place = {.bounds = {104, 238}}, .font = kit::Font{"Verdana", 13}}),
@@ -106,6 +110,8 @@ SetupForm::SetupForm(Settings settings)
     setCancelButton(&Button3);
     Edit1.setAccessibleName(kFolderBoxName);
     CheckBox1.setNamedBy(cxLabel1);
+    // Down the window, then along the command buttons; Restore backup only while it shows.
+    setTabOrder({&Edit1, &Button5, &CheckBox1, &Button4, &Button6, &Button3});
     // The window opens with the focus on Install, as an installer's does, rather than on the
     // first tab stop (the folder box): Enter installs, and the folder box shows its resting colour.
     setActiveControl(Button4);

@@ -4,6 +4,7 @@
 #include "ui/kit/error_box.h"
 #include "ui/kit/panel.h"
 #include "ui/kit/skin_painter.h"
+#include "ui/kit/system_look.h"
 
 namespace vantrim::kit {
 
@@ -56,8 +57,12 @@ std::optional<LRESULT> Edit::reflected(UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
         const HDC dc = reinterpret_cast<HDC>(wParam);
-        SetBkColor(dc, colour_);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        if (highContrast()) {
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        SetBkColor(dc, colour_);
         return reinterpret_cast<LRESULT>(brush_.get());
     }
     case WM_COMMAND:

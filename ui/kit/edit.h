@@ -12,7 +12,7 @@ public:
         std::string text;
         Placement place{.tabStop = true};
         std::optional<Font> font;
-        std::optional<COLORREF> colour;   // the background; none: the system's window colour
+        std::optional<COLORREF> colour;   // the background; none (and in high contrast): the system's window colour
         bool readOnly = false;
     };
     Edit(Panel& parent, const Args& args);

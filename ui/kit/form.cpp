@@ -441,6 +441,14 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR:
         if (Application::showBusyCursor()) return TRUE;
         break;
+    case WM_SETTINGCHANGE:
+        if (wParam != SPI_SETHIGHCONTRAST) break;
+        [[fallthrough]];
+    case WM_SYSCOLORCHANGE:
+        // High contrast went on or off, or its colours changed: the whole form paints again.
+        systemColoursChanged();
+        RedrawWindow(handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+        break;
     }
     return Window::handleMessage(message, wParam, lParam);
 }

@@ -6,6 +6,7 @@
 
 #include "ui/kit/accessible_kinds.h"
 #include "ui/kit/panel.h"
+#include "ui/kit/system_colour_skin.h"
 #include "ui/kit/text_lines.h"
 
 namespace vantrim::kit {
@@ -19,7 +20,7 @@ Label::Label(Panel& parent, const Args& args)
     : Control(parent.form(), &parent, args.place, args.font),
       colour_(args.colour.value_or(GetSysColor(COLOR_WINDOWTEXT))), autoSize_(args.autoSize),
       alignment_(args.alignment), wrapWidth_(args.wrapWidth),
-      keepClearRight_(args.keepClearRight) {
+      keepClearRight_(args.keepClearRight), onPicture_(args.onPicture) {
     createOwn("VantrimLabel", 0, WS_CHILD, parentHandle(), args.text);
     attach();
 }
@@ -59,7 +60,7 @@ void Label::paint(HDC dc) {
     GetClientRect(handle(), &all);
     SelectScope font(dc, fontHandle());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, colour_);
+    SetTextColor(dc, onPicture_ ? colour_ : shownColour(colour_, COLOR_WINDOWTEXT));
     SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     const std::string text = this->text();
     TEXTMETRICA metrics{};

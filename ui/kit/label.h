@@ -21,6 +21,9 @@ public:
         // A fixed-size label on one line: its text keeps out of this many pixels at its right
         // (96 dpi); a text too wide for the rest ends in "...".
         int keepClearRight = 0;
+        // In high contrast the text takes the system's window-text colour, unless it lies
+        // on a picture rather than on the window's background.
+        bool onPicture = false;
     };
     Label(Panel& parent, const Args& args);
 
@@ -45,6 +48,7 @@ private:
     int keepClearRight_;
     // A new text that screen readers are told of when it is first painted.
     bool textUnannounced_ = false;
+    bool onPicture_;
 };
 
 } // namespace vantrim::kit

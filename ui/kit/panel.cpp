@@ -2,6 +2,7 @@
 
 #include "ui/kit/accessible_kinds.h"
 #include "ui/kit/form.h"
+#include "ui/kit/system_colour_skin.h"
 
 namespace vantrim::kit {
 
@@ -21,7 +22,7 @@ void Panel::create() {
 
 COLORREF Panel::colour() const {
     if (colour_) return *colour_;
-    return parent() ? parent()->colour() : form().colour();
+    return parent() ? parent()->colour() : shownColour(form().colour(), COLOR_WINDOW);
 }
 
 void Panel::setColour(COLORREF colour) {

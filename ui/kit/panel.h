@@ -14,6 +14,8 @@ public:
     };
     Panel(Panel& parent, const Args& args);
 
+    // What the panel shows: its own colour, else its parent's; the form's body shows the form's
+    // colour, in high contrast the system's window colour.
     COLORREF colour() const;
     void setColour(COLORREF colour);
     const std::vector<Control*>& children() const { return children_; }

@@ -4,16 +4,29 @@
 #include "ui/kit/gdi.h"
 #include "ui/kit/skin_registry.h"
 #include "ui/kit/smooth_drawing.h"
+#include "ui/kit/system_look.h"
 
 namespace vantrim::kit {
 namespace {
 
-constexpr int kFocusGap = 3;   // between a button's edge and its focus ring
+constexpr int kFocusGap = 3;   // between a button's edge and its text
+constexpr int kRingGap = 1;    // between a button's border and its focus ring, or a box and its ring
 
 RECT inset(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
 // At least one pixel, so thin lines never vanish.
 int thin(int value, int dpi) { return std::max(1, scale(value, dpi)); }
+
+// A control's own text colour, unless it is unavailable or high contrast asks for the system's.
+COLORREF textOf(const SkinState& colours, std::optional<COLORREF> own, const ControlState& state) {
+    return state.disabled || highContrast() ? colours.text : own.value_or(colours.text);
+}
+
+// A ring of the given width along the inside of the rectangle, its corners rounded.
+void ring(HDC dc, const RECT& rect, int radius, int width, COLORREF colour, COLORREF inside) {
+    fillRoundRect(dc, rect, radius, colour);
+    fillRoundRect(dc, inset(rect, width), std::max(0, radius - width / 2), inside);
+}
 
 const SkinState& pick(const SkinState& normal, const SkinState& hot, const SkinState& pressed,
                       const SkinState& disabled, const ControlState& state) {
@@ -40,37 +53,55 @@ void paintButton(HDC dc, const RECT& rect, const std::string& text, HFONT font,
     const SkinState& colours = pick(look.normal, look.hot, look.pressed, look.disabled, state);
     const int radius = scale(look.radius, dpi);
     const int line = thin(1, dpi);
+    const bool showsFocus = state.focused && state.showFocus && !state.disabled;
     COLORREF border = colours.border;
-    if (!state.disabled && !state.pressed && (isDefault || (state.focused && state.showFocus)))
+    if (!state.disabled && !state.pressed && (isDefault || showsFocus))
         border = state.focused ? look.focusRing : look.defaultBorder;
-    fillRoundRect(dc, rect, radius, border);
     // A default or focused button has a border twice as strong.
-    const bool strong = !state.disabled && (isDefault || (state.focused && state.showFocus));
+    const bool strong = !state.disabled && (isDefault || showsFocus);
     const int width = strong ? 2 * line : line;
-    fillRoundRect(dc, inset(rect, width), std::max(0, radius - width / 2), colours.face);
+    ring(dc, rect, radius, width, border, colours.face);
+    // The focus cue: a second ring inside the border, so the focused button stands out from
+    // the default one, whose border is as strong.
+    if (showsFocus) {
+        const int gap = width + scale(kRingGap, dpi);
+        ring(dc, inset(rect, gap), std::max(0, radius - gap), line, look.focusRing, colours.face);
+    }
     RECT textRect = inset(rect, width + scale(kFocusGap, dpi));
     if (state.pressed) OffsetRect(&textRect, 0, line);
-    drawText(dc, textRect, text, font, state.disabled ? colours.text : textColour.value_or(colours.text),
-             DT_CENTER | DT_VCENTER | DT_SINGLELINE, state.showAccelerators);
+    drawText(dc, textRect, text, font, textOf(colours, textColour, state), DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+             state.showAccelerators);
 }
 
 void paintCheckBox(HDC dc, const RECT& rect, const std::string& text, HFONT font,
                    std::optional<COLORREF> textColour, const ControlState& state, bool checked, int dpi) {
     const Skin::CheckBox& look = currentSkin().checkBox;
+    const COLORREF focusColour = currentSkin().button.focusRing;
     const SkinState& colours = pick(look.normal, look.hot, look.pressed, look.disabled, state);
     const int size = scale(look.boxSize, dpi);
     const int top = rect.top + (rect.bottom - rect.top - size) / 2;
-    const RECT box{rect.left, top, rect.left + size, top + size};
+    // A box without text stands in the middle of its window, with room for its focus ring
+    // all round; with text it stands at the left, and the ring goes round the text.
+    const int left = text.empty() ? rect.left + (rect.right - rect.left - size) / 2 : rect.left;
+    const RECT box{left, top, left + size, top + size};
     const int line = thin(1, dpi), radius = scale(2, dpi);
+    const bool showsFocus = state.focused && state.showFocus && !state.disabled;
     const bool filled = checked && !state.disabled;
-    fillRoundRect(dc, box, radius, filled ? look.checkedBorder : colours.border);
-    fillRoundRect(dc, inset(box, line), std::max(0, radius - line), filled ? look.checkedFace : colours.face);
+    ring(dc, box, radius, line, filled ? look.checkedBorder : colours.border, filled ? look.checkedFace : colours.face);
     if (checked) drawImage(dc, box, look.checkImage, state.disabled ? colours.border : look.mark);
-    if (text.empty()) return;
+    if (text.empty()) {
+        if (showsFocus) {
+            RECT around = box;
+            InflateRect(&around, line + scale(kRingGap, dpi), line + scale(kRingGap, dpi));
+            IntersectRect(&around, &around, &rect);
+            frameRect(dc, around, focusColour, line);
+        }
+        return;
+    }
     RECT textRect{box.right + scale(5, dpi), rect.top, rect.right, rect.bottom};
-    const COLORREF colour = state.disabled ? look.disabled.text : textColour.value_or(look.normal.text);
+    const COLORREF colour = textOf(state.disabled ? look.disabled : look.normal, textColour, state);
     drawText(dc, textRect, text, font, colour, DT_LEFT | DT_VCENTER | DT_SINGLELINE, state.showAccelerators);
-    if (state.focused && state.showFocus) {
+    if (showsFocus) {
         RECT measured = textRect;
         SelectScope selected(dc, font);
         DrawTextA(dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE);
@@ -78,8 +109,8 @@ void paintCheckBox(HDC dc, const RECT& rect, const std::string& text, HFONT font
         measured.top = textRect.top + (textRect.bottom - textRect.top - height) / 2;
         measured.bottom = measured.top + height;
         InflateRect(&measured, line, 0);
-        SetTextColor(dc, RGB(0, 0, 0));
-        DrawFocusRect(dc, &measured);
+        IntersectRect(&measured, &measured, &rect);
+        frameRect(dc, measured, focusColour, line);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "formats/error.h"
+#include "ui/kit/system_colour_skin.h"
+#include "ui/kit/system_look.h"
 
 namespace vantrim::kit {
 namespace {
@@ -101,6 +103,14 @@ std::optional<Registered>& registered() {
     return skin;
 }
 
+// The current skin in the system's colours, made when high contrast first asks for it and
+// again after the skin or the system's colours changed. Made between messages, never while a
+// painter holds parts of it.
+std::optional<Skin>& inSystemColoursNow() {
+    static std::optional<Skin> skin;
+    return skin;
+}
+
 } // namespace
 
 const Skin& baseLook() {
@@ -108,11 +118,25 @@ const Skin& baseLook() {
     return skin;
 }
 
-void registerSkin(const std::string& name, Skin skin) { registered() = Registered{name, std::move(skin)}; }
+void registerSkin(const std::string& name, Skin skin) {
+    registered() = Registered{name, std::move(skin)};
+    inSystemColoursNow().reset();
+}
 
-void unregisterSkin() { registered().reset(); }
+void unregisterSkin() {
+    registered().reset();
+    inSystemColoursNow().reset();
+}
 
-const Skin& currentSkin() { return registered() ? registered()->skin : baseLook(); }
+void systemColoursChanged() { inSystemColoursNow().reset(); }
+
+const Skin& currentSkin() {
+    const Skin& skin = registered() ? registered()->skin : baseLook();
+    if (!highContrast()) return skin;
+    std::optional<Skin>& shown = inSystemColoursNow();
+    if (!shown) shown = inSystemColours(skin);
+    return *shown;
+}
 
 const std::string& currentSkinName() {
     static const std::string none;

@@ -8,7 +8,11 @@
 namespace vantrim::kit {
 
 void registerSkin(const std::string& name, Skin skin);
+// The registered skin (or the base look); in high contrast the same in the system's colours.
 const Skin& currentSkin();
+// The system's colours changed (WM_SYSCOLORCHANGE): the high-contrast look is made again when
+// next asked for.
+void systemColoursChanged();
 // Empty while the base look is in force.
 const std::string& currentSkinName();
 // Goes back to the base look (for tests).

@@ -3,10 +3,16 @@
 //   dialogs_demo ask        the prompt for a file in the temporary folder
 //   dialogs_demo ask-long   the same for a file deep in long folder names
 //   dialogs_demo log        the log viewer on a log of 3,000 lines
+//   dialogs_demo main-high-contrast
+//                           the main window (with the package beside this program, if any)
+//                           in Windows' High Contrast Black scheme, the focus on Change
+//   dialogs_demo ask-high-contrast
+//                           the prompt in the same scheme
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/startup.h"
 #include "formats/file_stamp.h"
@@ -14,6 +20,8 @@
 #include "ui/ask_user_form.h"
 #include "ui/kit/timer.h"
 #include "ui/log_form.h"
+#include "ui/setup_form.h"
+#include "ui/tests/high_contrast_scheme.h"
 
 namespace {
 
@@ -60,9 +68,31 @@ private:
     kit::Timer timer_{{.interval = 200, .enabled = false}};
 };
 
+// The main window as the keyboard leaves it after a Tab from the folder box: the focus, and
+// its cue, on Change.
+class FocusedMain : public ui::SetupForm {
+public:
+    FocusedMain() {
+        const auto shown = std::move(onShow);
+        onShow = [this, shown] {
+            if (shown) shown();
+            setActiveControl(Button5);
+            SendMessageA(handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        };
+    }
+};
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
-    const std::string start = commandLine ? commandLine : "";
+    std::string start = commandLine ? commandLine : "";
+    const std::string highContrast = "-high-contrast";
+    std::optional<ui::testing::HighContrastScheme> scheme;
+    if (start.size() > highContrast.size() && start.ends_with(highContrast)) {
+        scheme.emplace();
+        start.resize(start.size() - highContrast.size());
+    }
+    if (start == "main")
+        return app::runProgram([] { return kit::FormPtr<kit::Form>(kit::create<FocusedMain>().release()); });
     return app::runProgram([&] { return kit::FormPtr<kit::Form>(kit::create<DemoMain>(start).release()); });
 }

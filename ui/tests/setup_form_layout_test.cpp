@@ -133,9 +133,10 @@ TEST_F(Layout, ColoursAndSettingsOfTheControls) {
         EXPECT_EQ(label->colour(), text) << windowText(label->handle());
     EXPECT_EQ(form->Edit1.colour(), GetSysColor(27));
     EXPECT_TRUE(form->CheckBox1.checked());
-    for (const kit::Control* notTabStop : std::initializer_list<const kit::Control*>{
-             &form->Button5, &form->Button4, &form->Button6, &form->Button3})
-        EXPECT_FALSE(notTabStop->tabStop()) << windowText(notTabStop->handle());
+    // Every button is a tab stop, so that the keyboard reaches Install and Close again.
+    for (const kit::Control* tabStop : std::initializer_list<const kit::Control*>{
+             &form->Edit1, &form->Button5, &form->CheckBox1, &form->Button4, &form->Button6, &form->Button3})
+        EXPECT_TRUE(tabStop->tabStop()) << windowText(tabStop->handle());
     EXPECT_EQ(form->cancelButton(), &form->Button3);
     EXPECT_EQ(form->Timer1.interval(), 50u);
     EXPECT_EQ(form->Timer2.interval(), 20u);

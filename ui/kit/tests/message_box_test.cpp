@@ -58,6 +58,22 @@ TEST_F(MessageBoxTest, QuestionAnswersYesOnEnterAndNoOnEscape) {
     }
 }
 
+TEST_F(MessageBoxTest, QuestionAnswersByTheAcceleratorsOfYesAndNoWithOrWithoutAlt) {
+    struct Case {
+        UINT message;   // a letter as the keyboard gives it, alone or with Alt held
+        WPARAM letter;
+        int result;
+    };
+    for (const Case& c : {Case{WM_CHAR, 'y', 6}, Case{WM_CHAR, 'n', 7}, Case{WM_SYSCHAR, 'y', 6},
+                          Case{WM_SYSCHAR, 'N', 7}}) {
+        whenWindowAppears("TMessageForm", [&](HWND box) {
+            const HWND focus = GetFocus();
+            PostMessageA(focus && IsChild(box, focus) ? focus : box, c.message, c.letter, 1);
+        });
+        EXPECT_EQ(question("Show the log?"), c.result) << "letter " << static_cast<char>(c.letter);
+    }
+}
+
 TEST_F(MessageBoxTest, NoticeShowsTheTitleAndClosesOnEnterOrEscape) {
     app.setTitle("Vantrim Installer");
     for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
