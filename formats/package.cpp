@@ -214,7 +214,6 @@ void walkPackage(Stream& source, const PackageVisitor& visitor) {
         if (named) throw;
         throw Error(placeText(place) + ": " + e.message());
     }
-    if (cabinet.size() == 0) throw Error("cabinet: The cabinet file seems to be empty");
 }
 
 Package readPackage(Stream& source) {

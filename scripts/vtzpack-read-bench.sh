@@ -177,10 +177,14 @@ for tree in $trees; do
   esac
   # The tree, its package and its archive are kept from run to run while the size stays.
   if [ "$(cat "$here/made-with" 2>/dev/null)" != "$size" ]; then
-    rm -rf "$here" && mkdir -p "$here"
-    echo "making the $tree tree, its signed package and its backup archive"
-    # shellcheck disable=SC2086
-    python3 "$root/scripts/make-bench-tree.py" "$here/product" $size
+    if [ "$(cat "$here/product-made-with" 2>/dev/null)" != "$size" ]; then
+      rm -rf "$here" && mkdir -p "$here"
+      echo "making the $tree tree"
+      # shellcheck disable=SC2086
+      python3 "$root/scripts/make-bench-tree.py" "$here/product" $size
+      echo "$size" >"$here/product-made-with"
+    fi
+    echo "making the $tree tree's signed package and backup archive"
     printf 'ship = Bench\nfolder = C:\\Bench\nprogram = %s\nshortcut = Bench\npacing = 0\nsource = product\n' \
       "$program" >"$here/bench.manifest"
     "$linux" build "$here/bench.manifest" -o "$here/SetupData.vtz" --quiet \
