@@ -72,7 +72,7 @@ struct UsageError {
 }
 
 int usage(const UsageError& error) {
-    std::fprintf(stderr, "%s\n%s", error.line.c_str(), kUsage);
+    std::fprintf(stderr, "%s\n%s%s", error.line.c_str(), kUsage, kMoreHelp);
     return 2;
 }
 

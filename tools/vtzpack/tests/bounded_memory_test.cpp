@@ -52,8 +52,8 @@ namespace {
 
 using vantrim::testing::TempFolder;
 
-constexpr std::uint32_t kContent = 72u << 20;   // more than the tool may hold
-constexpr std::int64_t kBound = 16 << 20;       // what these commands may take for it
+constexpr std::uint32_t kContent = 24u << 20;   // three times what the commands may hold for it
+constexpr std::int64_t kBound = 8 << 20;        // what these commands may take for it
 constexpr std::size_t kPiece = 1 << 20;
 
 // The most that the step held at once beyond what was held before it.
