@@ -1,6 +1,7 @@
-// Listing and extracting a package or a backup archive whose content is larger than what the
-// tool may hold (64 MiB) takes a small, fixed part of that: the content is never held whole,
-// decoded or compressed. Every allocation through operator new in this program is counted, and
+// Listing and extracting a package or a backup archive takes a small, fixed part of its
+// content's size: the content is never held whole, decoded or compressed (the commands may hold
+// 64 MiB whatever the size; a content three times this test's bound shows a command that holds
+// it). Every allocation through operator new in this program is counted, and
 // the most held at once during a command is what the test checks.
 #include <gtest/gtest.h>
 
