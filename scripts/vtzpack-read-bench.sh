@@ -19,18 +19,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-2}
 work=${WORK:-$root/build/vtzpack-read-bench}
 linux="$root/build/dist-native/tools/vtzpack/vtzpack"
-windows="$root/build/dist-windows/tools/vtzpack/vtzpack.exe"
+# WINDOWS_VTZPACK=path/to/vtzpack.exe measures that one instead of the release build (which is then not built).
+windows=${WINDOWS_VTZPACK:-$root/build/dist-windows/tools/vtzpack/vtzpack.exe}
 measure="$root/build/windows/bench/windows/measure_run.exe"
 run="$root/cmake/wine-run.sh"
 winpath() { echo "Z:${1//\//\\}"; }
 
 "$root/scripts/install-deps.sh" time osslsigncode
-for tree in native windows dist-native dist-windows; do
+for tree in windows dist-native dist-windows; do
   [ -f "$root/build/$tree/CMakeCache.txt" ] || cmake --preset "$tree" >/dev/null
 done
 cmake --build "$root/build/dist-native" -j "$jobs" --target vtzpack >/dev/null
-cmake --build "$root/build/dist-windows" -j "$jobs" --target vtzpack >/dev/null
-cmake --build "$root/build/windows" -j "$jobs" --target measure_run >/dev/null
+[ -n "${WINDOWS_VTZPACK:-}" ] || cmake --build "$root/build/dist-windows" -j "$jobs" --target vtzpack >/dev/null
+[[ " ${3:-linux wine} " != *" wine "* ]] || cmake --build "$root/build/windows" -j "$jobs" --target measure_run >/dev/null
 
 # One run of a command: "seconds=S peak_mib=M"; its output goes to LOG. Fails when it does.
 measure() {   # SYSTEM LOG COMMAND...
