@@ -6,7 +6,7 @@
 # the Windows process). It prints each run's time and peak memory, and min / median / max.
 # Trees as in vtzpack-bench.sh: mixed and text (2,000 files, 300 MiB, scripts/make-bench-tree.py)
 # and many (100,000 files of 1 KiB on average). The package is built by the release vtzpack and
-# signed with a throwaway certificate, as is a small Windows program that plays the installer of
+# signed with a throwaway certificate, as is a copy of vtzpack.exe that plays the installer of
 # verify; the backup archive is written here as the installer's backup writes one (zlib level 5,
 # every file a record below the folder C:\Bench). Every extraction is compared with the tree.
 # Goal: every command at most 64 MiB on every tree, on Linux and under Wine. The times are rough
@@ -63,7 +63,7 @@ make_signing() {
       -addext extendedKeyUsage=codeSigning -out bench.pem 2>/dev/null &&
     openssl pkcs12 -export -inkey bench.key -in bench.pem -out bench.pfx -passout file:password.txt)
   osslsigncode sign -pkcs12 "$signing/bench.pfx" -readpass "$signing/password.txt" -h sha256 -n Bench \
-    -in "$measure" -out "$signing/installer.exe" >/dev/null
+    -in "$windows" -out "$signing/installer.exe" >/dev/null
 }
 
 # The backup archive of a folder, as the installer's backup writes it.
