@@ -5,6 +5,7 @@
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/stretch_stream.h"
 
 namespace vantrim {
 
@@ -70,7 +71,6 @@ void readBackupRecordDataAt(const Stream& archive, std::int64_t offset, std::uin
 }
 
 void walkBackupRecords(Stream& archive, BackupRecordSink& sink) {
-    MemoryStream buffer;
     for (int index = 1; archive.position() < archive.size(); ++index) {
         BackupRecordHeader header;
         const std::string where = "record " + std::to_string(index);
@@ -83,8 +83,17 @@ void walkBackupRecords(Stream& archive, BackupRecordSink& sink) {
             Stream& out = sink.begin(header);
             const std::int64_t start = out.position();
             if (header.compressedSize > 0) {
-                readBackupRecordData(archive, header.compressedSize, buffer);
-                inflateWholeStream(buffer, out);
+                // A count past the archive's end fails as a cut archive's does, before any decoding.
+                if (header.compressedSize > archive.remaining()) {
+                    skipBytes(archive, archive.remaining());
+                    throw Error(kStreamReadError);
+                }
+                // Decoded straight from the archive, however large the record: only the decoder's
+                // buffers are held. The next record starts N bytes on, wherever the stream ended.
+                const std::int64_t next = archive.position() + header.compressedSize;
+                StretchStream data(archive, header.compressedSize);
+                inflateWholeStream(data, out);
+                archive.seek(next);
             }
             sink.end(header, out.position() - start);
         } catch (const Error& e) {

@@ -40,7 +40,8 @@ public:
 };
 
 // Reads every record from the archive's position to its end, each whole before the next,
-// and inflates its data into the sink. An error names the record where the archive broke:
+// and inflates its data into the sink straight from the archive, so that only the decoder's
+// buffers are held however large a record is. An error names the record where the archive broke:
 // "record 2 (c:\Data\a.txt): Stream read error".
 void walkBackupRecords(Stream& archive, BackupRecordSink& sink);
 

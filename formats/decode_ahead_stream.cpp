@@ -343,12 +343,30 @@ bool DecodeAheadStream::next() const {
 
 bool DecodeAheadStream::takesSegment(const Buffer& first) const {
     if (first.start != segmentStart_) return false;
-    if (keep_ && segmentOutput_ > 0 && keep_->due(segmentOutput_))
-        keep_->add({.input = segmentStart_, .bits = 0, .output = segmentOutput_, .window = window_});
+    pending_.reset();
+    if (keep_ && segmentOutput_ > 0 && keep_->due(segmentOutput_)) {
+        RestartPoint point{.input = segmentStart_, .bits = 0, .output = segmentOutput_, .window = {}};
+        // The first segment of a run was decoded from the window before it, and its point keeps
+        // that window. A later one was decoded without it: its point needs none, once the segment
+        // has shown that nothing after it reaches back before its start (see endSegment).
+        if (segment_ == 0) {
+            point.window = window_;
+            keep_->add(std::move(point));
+        } else {
+            pending_ = std::move(point);
+        }
+    }
     return true;
 }
 
 void DecodeAheadStream::endSegment(const Buffer& last) const {
+    // A segment decoded without the bytes before it copies nothing from before its start; what
+    // follows it is decoded either the same way or from the window at its end, at most 32 KiB
+    // back. So when the segment is that long, or ends the stream, a decoding from its start with
+    // no window gives the stream's own bytes. A shorter segment's point is left out.
+    if (pending_ && (last.end < 0 || taken_ - pending_->output >= static_cast<std::int64_t>(kWindow)))
+        keep_->add(std::move(*pending_));
+    pending_.reset();
     if (segment_ == 0 && keep_) {
         for (const RestartPoint& point : runPoints_.points())
             if (keep_->due(point.output)) keep_->add(point);
@@ -372,6 +390,7 @@ void DecodeAheadStream::endSegment(const Buffer& last) const {
 void DecodeAheadStream::decodeAgain(std::unique_lock<Mutex>& lock) const {
     RestartPoint start{.input = segmentStart_, .bits = 0, .output = segmentOutput_, .window = window_};
     const std::int64_t skip = taken_ - segmentOutput_;
+    pending_.reset();
     lock.unlock();
     // The workers read where the run starts until they are gone: it changes only then.
     const_cast<DecodeAheadStream*>(this)->stopWorkers();

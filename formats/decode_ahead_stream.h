@@ -11,7 +11,8 @@
 //   bytes before it, and that start is taken only once the segment before has ended there on a
 //   block boundary; a segment whose start is not taken, or that fails, is decoded again from
 //   the end of the one before, as a decoder from the stream's start would go on. A stream
-//   without sync points is thus decoded by one thread from its start, as one segment;
+//   without sync points is thus decoded by one thread from its start, as one segment. The
+//   restart points kept at the starts of segments decoded this way hold no window;
 // - or, with neither, as one segment on one thread.
 // Either way the reader sees the bytes, positions and size of the inflate stream itself, in
 // order, and its errors once it has taken the bytes decoded before them. Forward only, as the
@@ -21,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -149,6 +151,9 @@ private:
     mutable std::int64_t segmentStart_ = 0;
     mutable std::int64_t segmentOutput_ = 0;
     mutable std::vector<std::uint8_t> window_;
+    // The restart point at the start of the segment being read, kept without a window once the
+    // segment has ended (see endSegment).
+    mutable std::optional<RestartPoint> pending_;
 };
 
 } // namespace vantrim

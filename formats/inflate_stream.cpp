@@ -25,8 +25,16 @@ InflateStream::InflateStream(Stream& source, RestartPoints* keep) : decoder_(std
 InflateStream::~InflateStream() = default;
 
 bool InflateStream::fill() const {
+    // A decoder that failed fails again, with the same error, however it is asked.
+    if (failure_) std::rethrow_exception(failure_);
     begin_ = 0;
-    end_ = ended_ ? 0 : decoder_->inflater.decode(decoder_->out.get(), kOutputChunk);
+    try {
+        end_ = ended_ ? 0 : decoder_->inflater.decode(decoder_->out.get(), kOutputChunk);
+    } catch (...) {
+        end_ = 0;
+        failure_ = std::current_exception();
+        throw;
+    }
     decoded_ += static_cast<std::int64_t>(end_);
     if (decoder_->inflater.ended()) ended_ = true;
     return end_ > 0;

@@ -9,8 +9,10 @@
 // what remains; asking for it decodes one byte ahead, so that a reader that stands at the
 // end always sees the exact size. Moving forward decodes and drops the bytes in between, and
 // may move past the end as in any stream; moving back is not possible. Malformed data raises
-// the decoder's error, "Compressed stream is possibly corrupted (<reason>)".
+// the decoder's error, "Compressed stream is possibly corrupted (<reason>)", and again at every
+// later read.
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 #include "formats/restart_points.h"
@@ -49,6 +51,7 @@ private:
     mutable std::size_t begin_ = 0, end_ = 0;   // the unread bytes of the output buffer
     mutable std::int64_t decoded_ = 0;          // every byte decoded so far
     mutable bool ended_ = false;
+    mutable std::exception_ptr failure_;
     std::int64_t position_ = 0;
 };
 

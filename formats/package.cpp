@@ -1,8 +1,12 @@
 #include "formats/package.h"
 
+#include <algorithm>
+
 #include "formats/deflate.h"
 #include "formats/error.h"
 #include "formats/fields.h"
+#include "formats/inflate_stream.h"
+#include "formats/stretch_stream.h"
 
 namespace vantrim {
 
@@ -153,50 +157,91 @@ constexpr std::uint32_t kLargestCount = 0x7FFFFFFF;
 
 } // namespace
 
-Package readPackage(Stream& source) {
-    Package package;
-    package.head = at("package head", [&] { return readPackageHead(source); });
-    MemoryStream cabinet;
-    at("cabinet", [&] { inflateWholeStream(source, cabinet); return 0; });
-    if (cabinet.size() == 0) throw Error("cabinet: The cabinet file seems to be empty");
-    cabinet.seek(0);
+void walkPackage(Stream& source, const PackageVisitor& visitor) {
+    const PackageHead head = at("package head", [&] { return readPackageHead(source); });
+    if (visitor.onHead) visitor.onHead(head);
+    InflateStream cabinet(source);
 
     CabinetPlace place;
     bool named = false;   // the error names its place already
+    // The cabinet ends inside the entry's data that starts at `start`.
+    const auto dataCut = [&](const EntryHeader& entry, std::int64_t start) {
+        if (cabinet.size() >= start + entry.size) return;
+        named = true;
+        throw Error(placeText(place) + " (" + entry.name + "): data of " + std::to_string(entry.size) +
+                    " bytes, but the cabinet has " + std::to_string(cabinet.size() - start) + " left");
+    };
     try {
         walkCabinet(cabinet, {.onHeader =
                                   [&](const CabinetHeader& header) {
-                                      package.program = header.program;
-                                      package.pacing = header.pacing;
-                                      package.shortcut = header.shortcut;
                                       if (header.entryCount > kLargestCount) {
                                           named = true;
                                           throw Error("cabinet header: entry count " +
                                                       std::to_string(header.entryCount) + " is out of range");
                                       }
+                                      if (visitor.onHeader) visitor.onHeader(header);
                                   },
                               .onEntry =
                                   [&](const EntryHeader& entry, Stream& data) {
-                                      if (entry.size > data.remaining()) {
-                                          named = true;
-                                          throw Error(placeText(place) + " (" + entry.name + "): data of " +
-                                                      std::to_string(entry.size) + " bytes, but the cabinet has " +
-                                                      std::to_string(data.remaining()) + " left");
+                                      const std::int64_t start = data.position();
+                                      // Known at once when the rest of the cabinet is decoded already.
+                                      dataCut(entry, start);
+                                      try {
+                                          if (visitor.onEntry) {
+                                              StretchStream stretch(data, entry.size);
+                                              visitor.onEntry(entry, stretch);
+                                          }
+                                          skipBytes(data, start + entry.size - data.position());
+                                      } catch (const Error&) {
+                                          dataCut(entry, start);
+                                          throw;
                                       }
-                                      PackageEntry& out = package.entries.emplace_back();
-                                      out.action = entry.action;
-                                      out.folder = entry.folder;
-                                      out.name = entry.name;
-                                      out.stamp = entry.stamp;
-                                      out.data.resize(entry.size);
-                                      data.readExact(out.data.data(), entry.size);
+                                      dataCut(entry, start);
                                   },
-                              .onRemoval = [&](std::string&& text) { package.removal.push_back(std::move(text)); },
+                              .onRemoval =
+                                  [&](std::string&& text) {
+                                      if (visitor.onRemoval) visitor.onRemoval(std::move(text));
+                                  },
                               .place = &place});
     } catch (const Error& e) {
+        // What a reading of the whole cabinet before the walk would have found comes first.
+        try {
+            cabinet.finish();
+        } catch (const Error& decoding) {
+            throw Error("cabinet: " + decoding.message());
+        }
+        if (cabinet.size() == 0) throw Error("cabinet: The cabinet file seems to be empty");
         if (named) throw;
         throw Error(placeText(place) + ": " + e.message());
     }
+}
+
+Package readPackage(Stream& source) {
+    Package package;
+    walkPackage(source, {.onHead = [&](const PackageHead& head) { package.head = head; },
+                         .onHeader =
+                             [&](const CabinetHeader& header) {
+                                 package.program = header.program;
+                                 package.pacing = header.pacing;
+                                 package.shortcut = header.shortcut;
+                             },
+                         .onEntry =
+                             [&](const EntryHeader& entry, Stream& data) {
+                                 PackageEntry& out = package.entries.emplace_back();
+                                 out.action = entry.action;
+                                 out.folder = entry.folder;
+                                 out.name = entry.name;
+                                 out.stamp = entry.stamp;
+                                 // In pieces, so that a size larger than the cabinet takes no more
+                                 // memory than the bytes that really came.
+                                 constexpr std::size_t kPiece = 1 << 20;
+                                 while (out.data.size() < entry.size) {
+                                     const std::size_t had = out.data.size();
+                                     out.data.resize(had + std::min<std::size_t>(entry.size - had, kPiece));
+                                     data.readExact(out.data.data() + had, out.data.size() - had);
+                                 }
+                             },
+                         .onRemoval = [&](std::string&& text) { package.removal.push_back(std::move(text)); }});
     return package;
 }
 

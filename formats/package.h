@@ -117,6 +117,22 @@ void writePackageHead(Stream& destination, const PackageHead& head);
 void writeCabinetHeader(Stream& cabinet, const CabinetHeader& header);
 void writeEntryHeader(Stream& cabinet, const EntryHeader& entry);
 
+// What a reading of the whole package shows its caller on the way.
+struct PackageVisitor {
+    std::function<void(const PackageHead&)> onHead = {};
+    std::function<void(const CabinetHeader&)> onHeader = {};
+    // Sees each entry with a stream of exactly its data bytes; what it leaves unread is skipped.
+    std::function<void(const EntryHeader&, Stream& data)> onEntry = {};
+    std::function<void(std::string&&)> onRemoval = {};
+};
+
+// Reads the package from the source's position as a stream: the head, then the cabinet decoded
+// as it is walked, each part checked as it comes, to the removal list's end. Only the decoder's
+// buffers are held, however large the package. The errors are readPackage's, and name the same
+// place: one in the compressed data or an empty cabinet is reported as such even when the walk
+// found a fault earlier in the cabinet.
+void walkPackage(Stream& source, const PackageVisitor& visitor);
+
 // Writes the inflated cabinet layout.
 void writeCabinet(Stream& destination, const Package& package);
 // Writes the head and the deflated cabinet: the exact inverse of readPackage.

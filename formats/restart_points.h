@@ -1,7 +1,8 @@
 #pragma once
 // Places in a raw Deflate stream from which it can be decoded without decoding what comes
 // before them: block boundaries, each with the compressed byte and bit where the next block
-// starts and the last 32 KiB decoded before it (the window that later blocks may copy from).
+// starts and the last 32 KiB decoded before it (the window that later blocks may copy from), or
+// no window at a sync point, after which nothing copies from before it.
 // They are kept while the stream is decoded once, from its start, so that it can later be
 // decoded again in segments, one from each point to the next, side by side.
 //

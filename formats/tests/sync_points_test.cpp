@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "formats/decode_ahead_stream.h"
@@ -78,6 +79,10 @@ struct SyncCase {
     std::string original;
     std::string compressed;
     std::size_t points = 0;   // restart points kept at least, at the spacing of the test below
+    // What the points keep of the bytes before them: nothing where the encoder forgot its history
+    // at each marker (but in the stream's first segment, decoded from its start, which keeps the
+    // window at its block boundaries), the window where no segment could start without it.
+    enum class Windows { Any, None, All } windows = Windows::Any;
 };
 
 // Segments start after every 64 KiB of compressed bytes here, so that streams of a few MB hold
@@ -91,11 +96,12 @@ std::vector<SyncCase> syncCases() {
     std::vector<std::string> pieces;
     for (std::size_t at = 0; at < mixed.size(); at += 100000) pieces.push_back(mixed.substr(at, 100000));
     return {
-        {"text and noise, a sync point every 64 KiB", mixed, deflatedWithSyncPoints(mixed, 64 * 1024), 8},
+        {"text and noise, a sync point every 64 KiB", mixed, deflatedWithSyncPoints(mixed, 64 * 1024), 8,
+         SyncCase::Windows::None},
         {"stored noise with false markers", noise, deflatedWithSyncPoints(noise, 256 * 1024)},
         // A sync flush keeps the history: later blocks copy from before the marker.
         {"flushes that keep the history", mixed, deflatedInPieces(pieces, 5, Z_SYNC_FLUSH)},
-        {"no sync points", mixed, deflatedInPieces({mixed}, 5, Z_NO_FLUSH), 8},
+        {"no sync points", mixed, deflatedInPieces({mixed}, 5, Z_NO_FLUSH), 8, SyncCase::Windows::All},
         {"zeros, a sync point every MiB", zeros, deflatedWithSyncPoints(zeros, 1 << 20), 6},
         {"a tiny stream", "tiny", deflatedWithSyncPoints("tiny", 1 << 20)},
         {"an empty stream", "", deflatedWithSyncPoints("", 1 << 20)},
@@ -113,7 +119,8 @@ DecodeAheadStream::OpenSource opener(const std::string& bytes) {
 // The encoder leaves a marker at each spacing, and a stream decoded between its markers on any
 // number of threads reads as the stream itself, whatever stands between them: markers that are
 // no sync points, history that runs across them, no markers at all. Restart points are kept on
-// the way, with sync points or without, and each starts a decoding that gives the rest.
+// the way, with sync points or without, and each starts a decoding that gives the rest; at sync
+// points they keep no window.
 TEST(SyncPoints, DecodingBetweenThemReadsAsTheStream) {
     EXPECT_GE(markersIn(deflatedWithSyncPoints(mixedBytes(2000000, 3), 64 * 1024)), 30u);
     for (const auto& c : syncCases()) {
@@ -133,6 +140,14 @@ TEST(SyncPoints, DecodingBetweenThemReadsAsTheStream) {
             }
             if (threads != 2) continue;
             EXPECT_GE(points.points().size(), c.points);
+            const auto windowed = std::count_if(points.points().begin(), points.points().end(),
+                                                [](const RestartPoint& point) { return !point.window.empty(); });
+            if (c.windows == SyncCase::Windows::None) {
+                EXPECT_LE(windowed, 1);
+            }
+            if (c.windows == SyncCase::Windows::All) {
+                EXPECT_EQ(windowed, std::ssize(points.points()));
+            }
             for (const RestartPoint& point : points.points()) {
                 SCOPED_TRACE(point.output);
                 MemoryStream source(package);

@@ -9,6 +9,7 @@
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "formats/file_stream.h"
+#include "formats/inflate_stream.h"
 #include "formats/package.h"
 #include "formats/stamp.h"
 #include "tools/vtzpack/backup_headers.h"
@@ -96,30 +97,48 @@ CountingStream::Told readingProgress(const Progress& progress) {
 } // namespace
 
 void extractPackage(const std::string& packagePath, const ExtractOptions& options, const WrittenLine& written) {
-    Package package;
-    {
-        FileStream file(packagePath, OpenMode::Read);
-        CountingStream counted(file, readingProgress(options.progress));
-        package = readPackage(counted);
-    }
+    FileStream file(packagePath, OpenMode::Read);
+    // The first reading checks the whole package and plans the selected entries, keeping their
+    // names only; the second decodes it again and writes each entry's data as it comes.
     Selection selection(options.patterns);
-    const std::vector<PlannedFile> files = planPackage(package, selection);
+    std::optional<PackagePlanner> planner;
+    {
+        CountingStream counted(file, readingProgress(options.progress));
+        std::size_t index = 0;
+        walkPackage(counted, {.onHeader = [&](const CabinetHeader& header) { planner.emplace(selection, header.entryCount); },
+                              .onEntry = [&](const EntryHeader& entry, Stream&) { planner->add(index++, entry); }});
+    }
+    const std::vector<PlannedFile> files = planner->finish();
     OutputFolder output(options.folder, options.force);
     requireWritable(files, output, options.force);
     output.create();
     WorkCount count{0, files.size(), 0, 0};
-    for (const PlannedFile& file : files) count.totalBytes += package.entries[file.index].data.size();
-    for (const PlannedFile& file : files) {
-        const PackageEntry& entry = package.entries[file.index];
-        const std::unique_ptr<PendingFile> pending = naming(file, [&] {
-            auto pending = output.begin(file.parts);
-            pending->content().writeExact(entry.data.data(), entry.data.size());
+    for (const PlannedFile& file : files) count.totalBytes += file.size;
+
+    file.seek(0);
+    skipPackageHead(file);
+    InflateStream cabinet(file);
+    readCabinetHeader(cabinet);
+    std::size_t index = 0;
+    for (const PlannedFile& planned : files) {
+        for (; index < planned.index; ++index) {
+            const EntryHeader skipped = readEntryHeader(cabinet);
+            skipBytes(cabinet, skipped.size);
+        }
+        const std::unique_ptr<PendingFile> pending = naming(planned, [&] {
+            const EntryHeader entry = readEntryHeader(cabinet);
+            ++index;
+            // The names were checked in the first reading: a package that changed since is not written from.
+            if (entry.size != planned.size || relativePath(entryPath(entry.folder, entry.name)).parts != planned.parts)
+                throw Error("the package changed while it was read; extract it again");
+            auto pending = output.begin(planned.parts);
+            if (entry.size > 0) copyRawBytes(pending->content(), cabinet, entry.size);
             pending->finish(validStamp(entry.stamp));
             return pending;
         });
-        written(writtenLine(*pending, entry.stamp));
+        written(writtenLine(*pending, planned.stamp));
         ++count.files;
-        count.bytes += entry.data.size();
+        count.bytes += planned.size;
         if (options.progress) options.progress(count);
     }
 }

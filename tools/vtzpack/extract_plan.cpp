@@ -125,20 +125,35 @@ std::string entryPath(const std::string& folder, const std::string& name) {
     return meansInstallFolder(folder) ? name : folder + "\\" + name;
 }
 
-std::vector<PlannedFile> planPackage(const Package& package, Selection& selection) {
-    std::vector<PlannedFile> files;
-    const std::string of = " of " + std::to_string(package.entries.size()) + " ";
-    for (std::size_t i = 0; i < package.entries.size(); ++i) {
-        const PackageEntry& entry = package.entries[i];
-        const std::string path = entryPath(entry.folder, entry.name);
-        if (!selection.selects(path)) continue;
-        const std::string label = "entry " + std::to_string(i + 1) + of + quotedName(path);
-        RelativePath relative = relativePath(path);
-        if (relative.refusal) throw Error(refusal(label, *relative.refusal));
-        files.push_back({label, std::move(relative.parts), entry.stamp, i});
+PackagePlanner::PackagePlanner(Selection& selection, std::uint32_t entryCount)
+    : selection_(selection), of_(" of " + std::to_string(entryCount) + " ") {}
+
+void PackagePlanner::add(std::size_t index, const EntryHeader& entry) {
+    if (refusal_) return;
+    const std::string path = entryPath(entry.folder, entry.name);
+    if (!selection_.selects(path)) return;
+    const std::string label = "entry " + std::to_string(index + 1) + of_ + quotedName(path);
+    RelativePath relative = relativePath(path);
+    if (relative.refusal) {
+        refusal_ = refusal(label, *relative.refusal);
+        return;
     }
-    selection.requireEveryPatternUsed("entry");
-    return files;
+    files_.push_back({label, std::move(relative.parts), entry.stamp, index, entry.size});
+}
+
+std::vector<PlannedFile> PackagePlanner::finish() {
+    if (refusal_) throw Error(*refusal_);
+    selection_.requireEveryPatternUsed("entry");
+    return std::move(files_);
+}
+
+std::vector<PlannedFile> planPackage(const Package& package, Selection& selection) {
+    PackagePlanner planner(selection, static_cast<std::uint32_t>(package.entries.size()));
+    for (std::size_t i = 0; i < package.entries.size(); ++i) {
+        const PackageEntry& e = package.entries[i];
+        planner.add(i, {e.action, e.folder, e.name, e.stamp, static_cast<std::uint32_t>(e.data.size())});
+    }
+    return planner.finish();
 }
 
 std::vector<PlannedFile> planBackup(const std::string& folder, const std::vector<BackupRecordHeader>& records,

@@ -20,6 +20,7 @@ struct PlannedFile {
     std::vector<std::string> parts;   // the folders below the output folder, then the file name
     std::uint32_t stamp = 0;
     std::size_t index = 0;            // the entry's or the record's place in the archive, from 0
+    std::uint32_t size = 0;           // a package entry's data bytes
 };
 
 // The components of a path below a folder, or why the text cannot be one: an absolute name,
@@ -49,6 +50,23 @@ private:
 // A package entry's path below the install folder: folder\name, or the name alone when the
 // entry folder means the install folder itself.
 std::string entryPath(const std::string& folder, const std::string& name);
+
+// Plans a package's entries one by one as a reading of the package meets them. A name that is
+// refused is kept until finish(), so that a fault found later in the package is reported
+// first, as when the whole package was read before the plan.
+class PackagePlanner {
+public:
+    PackagePlanner(Selection& selection, std::uint32_t entryCount);
+    void add(std::size_t index, const EntryHeader& entry);
+    // The files to write; or the first refusal, then a pattern that selected nothing.
+    std::vector<PlannedFile> finish();
+
+private:
+    Selection& selection_;
+    std::string of_;
+    std::vector<PlannedFile> files_;
+    std::optional<std::string> refusal_;
+};
 
 std::vector<PlannedFile> planPackage(const Package& package, Selection& selection);
 

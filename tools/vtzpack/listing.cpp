@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "formats/error.h"
 #include "formats/stamp.h"
 #include "tools/vtzpack/sha256.h"
 #include "tools/vtzpack/windows1252.h"
@@ -58,27 +59,78 @@ std::string jsonUtf8String(const std::string& utf8) {
     return out + "\"";
 }
 
-std::string listingJson(const Package& p, const signing::PackageJudgement& signature) {
+namespace {
+
+std::string hexText(const std::array<char, 64>& digest) { return std::string(digest.data(), digest.size()); }
+
+std::array<char, 64> digestOf(std::string_view hex) {
+    std::array<char, 64> digest{};
+    hex.copy(digest.data(), digest.size());
+    return digest;
+}
+
+} // namespace
+
+PackageListing readPackageListing(Stream& source) {
+    PackageListing listing;
+    std::vector<std::uint8_t> piece;
+    walkPackage(source, {.onHead = [&](const PackageHead& head) { listing.head = head; },
+                         .onHeader =
+                             [&](const CabinetHeader& header) {
+                                 listing.program = header.program;
+                                 listing.pacing = header.pacing;
+                                 listing.shortcut = header.shortcut;
+                             },
+                         .onEntry =
+                             [&](const EntryHeader& entry, Stream& data) {
+                                 Sha256 hash;
+                                 for (std::int64_t left = entry.size; left > 0;) {
+                                     std::span<const std::uint8_t> bytes = data.readable();
+                                     if (bytes.empty()) {
+                                         // A stream that lends no buffer is read into one of ours.
+                                         piece.resize(64 * 1024);
+                                         bytes = {piece.data(), data.read(piece.data(), piece.size())};
+                                         if (bytes.empty()) throw Error(kStreamReadError);
+                                     } else {
+                                         data.seek(data.position() + static_cast<std::int64_t>(bytes.size()));
+                                     }
+                                     hash.update(bytes);
+                                     left -= static_cast<std::int64_t>(bytes.size());
+                                 }
+                                 listing.entries.push_back(
+                                     {entry.action, entry.folder, entry.name, entry.stamp, entry.size, digestOf(hash.hex())});
+                             },
+                         .onRemoval = [&](std::string&& text) { listing.removal.push_back(std::move(text)); }});
+    return listing;
+}
+
+PackageListing listingOf(const Package& package) {
+    PackageListing listing{package.head, package.program, package.pacing, package.shortcut, {}, package.removal};
+    for (const PackageEntry& e : package.entries)
+        listing.entries.push_back({e.action, e.folder, e.name, e.stamp, e.data.size(), digestOf(sha256Hex(e.data))});
+    return listing;
+}
+
+void writeListingJson(const PackageListing& p, const signing::PackageJudgement& signature, const ListingOutput& write) {
     std::string signatureJson = "null";
     if (signature.signer) signatureJson = "{\"signer\": " + jsonUtf8String(signature.signer->subject) + "}";
     else if (signature.verdict == signing::Verdict::NotVerified) signatureJson = "{\"damaged\": " + jsonUtf8String(signature.detail) + "}";
-    std::string out = "{\"ship\": " + jsonString(p.head.ship) + ", \"folder\": " + jsonString(p.head.folder) +
-                      ", \"program\": " + jsonString(p.program) + ", \"pacing\": " + std::to_string(p.pacing) +
-                      ", \"shortcut\": " + jsonString(p.shortcut) + ", \"signature\": " + signatureJson +
-                      ", \"entries\": [";
+    write("{\"ship\": " + jsonString(p.head.ship) + ", \"folder\": " + jsonString(p.head.folder) +
+          ", \"program\": " + jsonString(p.program) + ", \"pacing\": " + std::to_string(p.pacing) +
+          ", \"shortcut\": " + jsonString(p.shortcut) + ", \"signature\": " + signatureJson + ", \"entries\": [");
     for (std::size_t i = 0; i < p.entries.size(); ++i) {
-        const PackageEntry& e = p.entries[i];
-        out += (i ? ", " : "") + std::string("{\"action\": ") + std::to_string(e.action) +
-               ", \"folder\": " + jsonString(e.folder) + ", \"name\": " + jsonString(e.name) +
-               ", \"stamp\": " + std::to_string(e.stamp) + ", \"size\": " + std::to_string(e.data.size()) +
-               ", \"sha256\": \"" + sha256Hex(e.data) + "\"}";
+        const ListedEntry& e = p.entries[i];
+        write((i ? ", " : "") + std::string("{\"action\": ") + std::to_string(e.action) +
+              ", \"folder\": " + jsonString(e.folder) + ", \"name\": " + jsonString(e.name) +
+              ", \"stamp\": " + std::to_string(e.stamp) + ", \"size\": " + std::to_string(e.size) +
+              ", \"sha256\": \"" + hexText(e.sha256) + "\"}");
     }
-    out += "], \"removal\": [";
-    for (std::size_t i = 0; i < p.removal.size(); ++i) out += (i ? ", " : "") + jsonString(p.removal[i]);
-    return out + "]}\n";
+    std::string rest = "], \"removal\": [";
+    for (std::size_t i = 0; i < p.removal.size(); ++i) rest += (i ? ", " : "") + jsonString(p.removal[i]);
+    write(rest + "]}\n");
 }
 
-std::string listingTable(const Package& p, const signing::PackageJudgement& signature) {
+void writeListingTable(const PackageListing& p, const signing::PackageJudgement& signature, const ListingOutput& write) {
     std::string out;
     out += "Ship:      " + utf8FromWindows1252(p.head.ship) + "\n";
     out += "Folder:    " + utf8FromWindows1252(p.head.folder) + "\n";
@@ -89,17 +141,28 @@ std::string listingTable(const Package& p, const signing::PackageJudgement& sign
     else if (signature.verdict == signing::Verdict::NotVerified) out += "Signature: DAMAGED: " + signature.detail + "\n";
     else out += "Signature: none (unsigned)\n";
     out += "\n" + std::to_string(p.entries.size()) + (p.entries.size() == 1 ? " entry" : " entries") + "\n";
-    if (!p.entries.empty()) {
-        out += padded("Action", 10, true) + "  " + padded("Stamp", 29) + padded("Size", 10, true) + "  Path\n";
-        for (const PackageEntry& e : p.entries) {
-            const std::string path = e.folder.empty() ? e.name : e.folder + "\\" + e.name;
-            out += padded(std::to_string(e.action), 10, true) + "  " + padded(stampText(e.stamp), 29) +
-                   padded(std::to_string(e.data.size()), 10, true) + "  " + utf8FromWindows1252(path) + "\n";
-        }
+    if (!p.entries.empty()) out += padded("Action", 10, true) + "  " + padded("Stamp", 29) + padded("Size", 10, true) + "  Path\n";
+    write(out);
+    for (const ListedEntry& e : p.entries) {
+        const std::string path = e.folder.empty() ? e.name : e.folder + "\\" + e.name;
+        write(padded(std::to_string(e.action), 10, true) + "  " + padded(stampText(e.stamp), 29) +
+              padded(std::to_string(e.size), 10, true) + "  " + utf8FromWindows1252(path) + "\n");
     }
-    out += "\n" + std::to_string(p.removal.size()) + (p.removal.size() == 1 ? " removal string" : " removal strings") + "\n";
+    out = "\n" + std::to_string(p.removal.size()) + (p.removal.size() == 1 ? " removal string" : " removal strings") + "\n";
     for (const std::string& r : p.removal) out += "    \"" + utf8FromWindows1252(r) + "\"\n";
-    return out;
+    write(out);
+}
+
+std::string listingJson(const Package& package, const signing::PackageJudgement& signature) {
+    std::string text;
+    writeListingJson(listingOf(package), signature, [&](std::string_view piece) { text += piece; });
+    return text;
+}
+
+std::string listingTable(const Package& package, const signing::PackageJudgement& signature) {
+    std::string text;
+    writeListingTable(listingOf(package), signature, [&](std::string_view piece) { text += piece; });
+    return text;
 }
 
 } // namespace vantrim::vtzpack

@@ -1,4 +1,4 @@
-// vtzpack: the vendor's package tool.
+// vtzpack: the vendor's package tool. `vtzpack --help` lists the commands, `vtzpack help COMMAND` explains one.
 //   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]
 //                                        makes a package from a manifest and its source folder,
 //                                        signed with the vendor's certificate when given one
@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,7 @@
 #include "signing/package_acceptance.h"
 #include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/build_package.h"
+#include "tools/vtzpack/command_help.h"
 #include "tools/vtzpack/counting_stream.h"
 #include "tools/vtzpack/extract.h"
 #include "tools/vtzpack/listing.h"
@@ -57,8 +60,20 @@ constexpr const char* kUsage =
     "       vtzpack extract PACKAGE -o DIR [--force] [--quiet] [PATTERN...]\n"
     "       vtzpack extract-backup ARCHIVE -o DIR [--force] [--quiet] [PATTERN...]\n";
 
-int usage() {
-    std::fputs(kUsage, stderr);
+constexpr const char* kMoreHelp =
+    "       vtzpack help [COMMAND]    vtzpack --help    vtzpack --version\n";
+
+// A command line that names no valid use: what is wrong or missing, then how to use the tool.
+struct UsageError {
+    std::string line;
+};
+
+[[noreturn]] void usageError(const std::string& command, const std::string& what) {
+    throw UsageError{"vtzpack" + (command.empty() ? std::string() : " " + command) + ": " + what};
+}
+
+int usage(const UsageError& error) {
+    std::fprintf(stderr, "%s\n%s%s", error.line.c_str(), kUsage, kMoreHelp);
     return 2;
 }
 
@@ -95,6 +110,18 @@ std::string signPackageFile(const std::string& path, const signing::SigningSetti
     return judgement.signer->subject;
 }
 
+// Says what is wrong with the argument at i that no rule of the command took: an option that
+// needs a value and has none, an option the command does not know, or one argument too many.
+[[noreturn]] void unexpected(const std::string& command, const std::vector<std::string>& args, std::size_t i,
+                             std::initializer_list<const char*> valued) {
+    const std::string& arg = args[i];
+    for (const char* option : valued)
+        if (arg == option)
+            usageError(command, i + 1 < args.size() ? arg + " is given twice" : arg + " needs a value");
+    if (arg.size() > 1 && arg[0] == '-') usageError(command, "unknown option \"" + arg + "\"");
+    usageError(command, "\"" + arg + "\" is one argument too many");
+}
+
 // MANIFEST -o PACKAGE [--smallest] [--quiet] and the signing options, in any order.
 int build(const std::vector<std::string>& args) {
     std::string manifest, output, cert = getenvText("SIGN_CERT"), password = getenvText("SIGN_PASSWORD_FILE");
@@ -117,10 +144,11 @@ int build(const std::vector<std::string>& args) {
             manifest = args[i];
             haveManifest = true;
         } else {
-            return usage();
+            unexpected("build", args, i, {"-o", "--sign-cert", "--sign-password-file"});
         }
     }
-    if (!haveManifest || !haveOutput) return usage();
+    if (!haveManifest) usageError("build", "MANIFEST is missing");
+    if (!haveOutput) usageError("build", "-o PACKAGE is missing");
     if (compression == Compression::Smallest && !haveZopfli())
         throw Error("--smallest needs Zopfli, which this vtzpack was built without; build the package with the "
                     "Linux vtzpack, or without --smallest");
@@ -176,7 +204,7 @@ int verify(const std::string& packagePath, const std::string& installerPath) {
 // ARCHIVE [--json] [--quiet]
 struct ListArguments {
     std::string path;
-    bool json = false, quiet = false, valid = false;
+    bool json = false, quiet = false;
 };
 
 ListArguments listArguments(const std::vector<std::string>& args) {
@@ -185,10 +213,10 @@ ListArguments listArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--json") list.json = true;
         else if (args[i] == "--quiet") list.quiet = true;
-        else if (havePath || (args[i].size() > 1 && args[i][0] == '-')) return list;
+        else if (havePath || (args[i].size() > 1 && args[i][0] == '-')) unexpected(args[0], args, i, {});
         else list.path = args[i], havePath = true;
     }
-    list.valid = havePath;
+    if (!havePath) usageError(args[0], args[0] == "list" ? "PACKAGE is missing" : "ARCHIVE is missing");
     return list;
 }
 
@@ -200,31 +228,35 @@ CountingStream::Told readingMeter(ProgressMeter& meter) {
     };
 }
 
+void standardOutput(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The package is read as a stream, keeping of each entry its fields and the hash of its data;
+// nothing is printed before all of it has been read.
 int list(const ListArguments& args) {
-    Package package;
+    PackageListing listing;
     signing::PackageJudgement signature;
     {
         ProgressMeter meter(showProgress(args.quiet, args.json));
         FileStream file(args.path, OpenMode::Read);
         CountingStream counted(file, readingMeter(meter));
-        package = readPackage(counted);
+        listing = readPackageListing(counted);
         signature = signing::readPackageSignature(file);
     }
-    const std::string text = args.json ? listingJson(package, signature) : listingTable(package, signature);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (args.json) writeListingJson(listing, signature, standardOutput);
+    else writeListingTable(listing, signature, standardOutput);
     return flushedOutput();
 }
 
 int listBackup(const ListArguments& args) {
-    BackupArchive archive;
+    BackupListing listing;
     {
         ProgressMeter meter(showProgress(args.quiet, args.json));
         FileStream file(args.path, OpenMode::Read);
         CountingStream counted(file, readingMeter(meter));
-        archive = readBackupArchive(counted);
+        listing = readBackupListing(counted);
     }
-    const std::string text = args.json ? backupListingJson(archive) : backupListingTable(archive);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (args.json) writeBackupListingJson(listing, standardOutput);
+    else writeBackupListingTable(listing, standardOutput);
     return flushedOutput();
 }
 
@@ -259,7 +291,7 @@ int extract(const std::vector<std::string>& args, bool backup) {
         } else if (!optionsEnd && args[i] == "--quiet") {
             quiet = true;
         } else if (!optionsEnd && args[i].size() > 1 && args[i][0] == '-') {
-            return usage();
+            unexpected(args[0], args, i, {"-o"});
         } else if (!haveArchive) {
             archive = args[i];
             haveArchive = true;
@@ -267,7 +299,9 @@ int extract(const std::vector<std::string>& args, bool backup) {
             options.patterns.push_back(ansiArgument(args[i]));
         }
     }
-    if (!haveArchive || !haveFolder || options.folder.empty()) return usage();
+    if (!haveArchive) usageError(args[0], backup ? "ARCHIVE is missing" : "PACKAGE is missing");
+    if (!haveFolder) usageError(args[0], "-o DIR is missing");
+    if (options.folder.empty()) usageError(args[0], "-o DIR is empty");
     ProgressMeter meter(showProgress(quiet));
     options.progress = meter.callback();
     // A written file's line takes the progress line's place, which comes back below it.
@@ -283,22 +317,74 @@ int extract(const std::vector<std::string>& args, bool backup) {
     return flushedOutput();
 }
 
+// PACKAGE --installer SETUP.EXE, in either order.
+int verifyCommand(const std::vector<std::string>& args) {
+    std::string package, installer;
+    bool havePackage = false, haveInstaller = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--installer" && i + 1 < args.size() && !haveInstaller) {
+            installer = args[++i];
+            haveInstaller = true;
+        } else if (!havePackage && !(args[i].size() > 1 && args[i][0] == '-')) {
+            package = args[i];
+            havePackage = true;
+        } else {
+            unexpected("verify", args, i, {"--installer"});
+        }
+    }
+    if (!havePackage) usageError("verify", "PACKAGE is missing");
+    if (!haveInstaller) usageError("verify", "--installer SETUP.EXE is missing");
+    return verify(package, installer);
+}
+
+// --help (or -h) before a "--" asks for the command's help rather than running it.
+bool asksForHelp(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        if (args[i] == "--help" || args[i] == "-h") return true;
+    return false;
+}
+
+int printHelp(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return flushedOutput();
+}
+
+int run(const std::vector<std::string>& args) {
+    if (args.empty()) usageError("", "no command given");
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || (command == "help" && args.size() == 1)) return printHelp(toolHelp());
+    if (command == "--version") return printHelp("vtzpack " + std::string(toolVersion()) + "\n");
+    if (command == "help") {
+        if (args.size() > 2) usageError("help", "\"" + args[2] + "\" is one argument too many");
+        const std::optional<std::string> help = commandHelp(args[1]);
+        if (!help) usageError("help", "there is no command \"" + args[1] + "\"");
+        return printHelp(*help);
+    }
+    if (commandHelp(command) && asksForHelp(args)) return printHelp(*commandHelp(command));
+    if (command == "build") return build(args);
+    if (command == "verify") return verifyCommand(args);
+    if (command == "list" || command == "list-backup") {
+        const ListArguments list = listArguments(args);
+        return command == "list" ? ::list(list) : listBackup(list);
+    }
+    if (command == "backup-path") {
+        if (args.size() < 2) usageError(command, "TEXT is missing");
+        if (args.size() > 2) usageError(command, "\"" + args[2] + "\" is one argument too many");
+        return backupPath(args[1]);
+    }
+    if (command == "extract") return extract(args, false);
+    if (command == "extract-backup") return extract(args, true);
+    usageError("", (command.size() > 1 && command[0] == '-' ? "unknown option \"" : "unknown command \"") + command + "\"");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (!args.empty() && args[0] == "build") return build(args);
-        if (args.size() == 4 && args[0] == "verify" && args[2] == "--installer") return verify(args[1], args[3]);
-        if (!args.empty() && (args[0] == "list" || args[0] == "list-backup")) {
-            const ListArguments list = listArguments(args);
-            if (!list.valid) return usage();
-            return args[0] == "list" ? ::list(list) : listBackup(list);
-        }
-        if (args.size() == 2 && args[0] == "backup-path") return backupPath(args[1]);
-        if (!args.empty() && args[0] == "extract") return extract(args, false);
-        if (!args.empty() && args[0] == "extract-backup") return extract(args, true);
-        return usage();
+        return run(args);
+    } catch (const UsageError& e) {
+        return usage(e);
     } catch (const Error& e) {
         std::fprintf(stderr, "vtzpack: %s\n", e.what());
     } catch (const std::exception& e) {

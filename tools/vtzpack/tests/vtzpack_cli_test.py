@@ -154,11 +154,52 @@ with tempfile.TemporaryDirectory() as tmp:
     result = run("build", "--quiet", "-o", reordered, manifest)
     check(result.returncode == 0 and open(reordered, "rb").read() == data and result.stderr == b"",
           f"build --quiet -o PACKAGE MANIFEST: {result.returncode} {result.stderr!r}")
-    for bad in (["build", manifest], ["build", manifest, "-o", reordered, "--fastest"], ["build", "-o", reordered],
-                ["list"], ["list", package, "--json", "extra"]):
+    # A command line that is not understood: exit status 2, one line that names what is wrong or
+    # missing, then the usage; nothing on stdout.
+    for bad, line in ((["build", manifest], "vtzpack build: -o PACKAGE is missing"),
+                      (["build", manifest, "-o", reordered, "--fastest"], 'vtzpack build: unknown option "--fastest"'),
+                      (["build", "-o", reordered], "vtzpack build: MANIFEST is missing"),
+                      (["build", manifest, "-o"], "vtzpack build: -o needs a value"),
+                      (["build", manifest, "-o", reordered, "-o", reordered], "vtzpack build: -o is given twice"),
+                      (["list"], "vtzpack list: PACKAGE is missing"),
+                      (["list", package, "--json", "extra"], 'vtzpack list: "extra" is one argument too many'),
+                      (["list-backup", "--json"], "vtzpack list-backup: ARCHIVE is missing"),
+                      (["verify", package], "vtzpack verify: --installer SETUP.EXE is missing"),
+                      (["verify", "--installer", package], "vtzpack verify: PACKAGE is missing"),
+                      (["backup-path"], "vtzpack backup-path: TEXT is missing"),
+                      (["extract", package], "vtzpack extract: -o DIR is missing"),
+                      (["extract-backup", "-o", tmp], "vtzpack extract-backup: ARCHIVE is missing"),
+                      (["extract", package, "-o", tmp, "--fast"], 'vtzpack extract: unknown option "--fast"'),
+                      ([], "vtzpack: no command given"),
+                      (["lst", package], 'vtzpack: unknown command "lst"'),
+                      (["help", "lst"], 'vtzpack help: there is no command "lst"')):
         result = run(*bad)
-        check(result.returncode == 2 and result.stderr.startswith(b"usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet]"),
-              f"{bad[1:]}: usage, not {result.returncode} {result.stderr!r}")
+        lines = result.stderr.decode().splitlines()
+        check(result.returncode == 2 and result.stdout == b"" and lines[:1] == [line] and len(lines) > 1
+              and lines[1].startswith("usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet]"),
+              f"{bad}: {line!r} and the usage, not {result.returncode} {result.stderr!r}")
+
+    # Help and version on stdout, exit status 0, nothing on stderr.
+    commands = ["build", "list", "verify", "list-backup", "backup-path", "extract", "extract-backup"]
+    for args in (["--help"], ["-h"], ["help"]):
+        result = run(*args)
+        out = result.stdout.decode()
+        check(result.returncode == 0 and result.stderr == b"" and all(f"\nvtzpack {c} " in out for c in commands)
+              and "vtzpack help COMMAND" in out, f"{args}: {result.returncode} {result.stderr!r} {out!r}")
+    for c in commands:
+        for args in (["help", c], [c, "--help"]):
+            result = run(*args)
+            out = result.stdout.decode()
+            check(result.returncode == 0 and result.stderr == b"" and out.startswith(f"usage: vtzpack {c} "),
+                  f"{args}: {result.returncode} {result.stderr!r} {out!r}")
+    check("--sign-password-file FILE" in run("help", "build").stdout.decode(), "help build names the signing options")
+    result = run("--version")
+    check(result.returncode == 0 and result.stderr == b"" and result.stdout.decode().strip() == "vtzpack 1.0.0",
+          f"--version: {result.returncode} {result.stdout!r} {result.stderr!r}")
+    # After "--" a --help is a pattern of extract, which selects nothing here.
+    result = run("extract", package, "-o", os.path.join(tmp, "nothing"), "--", "--help")
+    check(result.returncode == 1 and result.stderr.decode().strip() == 'vtzpack: no entry matches "--help"; nothing was written',
+          f"extract -- --help: {result.returncode} {result.stderr!r}")
 
     # --smallest: the same package, as small or smaller, where the tool has Zopfli.
     smallest = os.path.join(tmp, "Smallest.vtz")

@@ -1,0 +1,70 @@
+#include "tools/vtzpack/command_help.h"
+
+#include <array>
+
+namespace vantrim::vtzpack {
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;     // after "vtzpack "
+    const char* summary;   // one line
+    const char* details;   // the options, each on its own lines
+};
+
+constexpr std::array kCommands = {
+    Command{"build", "build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]",
+            "makes a package from a manifest and its source folder",
+            "  -o PACKAGE                 the package to write; it is replaced only when the new one is whole\n"
+            "  --smallest                 compress with Zopfli: a few per cent smaller, about a hundred times slower\n"
+            "  --quiet                    no progress on stderr\n"
+            "  --sign-cert PFX            sign with this PKCS#12 certificate (else SIGN_CERT)\n"
+            "  --sign-password-file FILE  its password, the file's first line (else SIGN_PASSWORD_FILE)\n"},
+    Command{"list", "list PACKAGE [--json] [--quiet]", "prints everything a package holds, and who signed it",
+            "  --json   one JSON object instead of the table\n"
+            "  --quiet  no progress on stderr\n"},
+    Command{"verify", "verify PACKAGE --installer SETUP.EXE",
+            "exits 0 only when that installer would install the package",
+            "  --installer SETUP.EXE  the installer to check the package's signature against\n"},
+    Command{"list-backup", "list-backup ARCHIVE [--json] [--quiet]", "prints every record of a backup archive",
+            "  --json   one JSON object instead of the table\n"
+            "  --quiet  no progress on stderr\n"},
+    Command{"backup-path", "backup-path TEXT", "prints the backup archive's path for a folder-box text", ""},
+    Command{"extract", "extract PACKAGE -o DIR [--force] [--quiet] [PATTERN...]",
+            "writes the package's entries below DIR, one line each",
+            "  -o DIR     the folder to write into, made when missing\n"
+            "  --force    replace files that exist\n"
+            "  --quiet    no progress on stderr\n"
+            "  PATTERN    only the entries whose folder\\name it matches (* and ?, letters in either case)\n"
+            "  --         what follows is a pattern, even when it begins with -\n"},
+    Command{"extract-backup", "extract-backup ARCHIVE -o DIR [--force] [--quiet] [PATTERN...]",
+            "writes the archive's records below DIR, at their names below its folder, one line each",
+            "  -o DIR     the folder to write into, made when missing\n"
+            "  --force    replace files that exist\n"
+            "  --quiet    no progress on stderr\n"
+            "  PATTERN    only the records whose name below the folder it matches (* and ?, letters in either case)\n"
+            "  --         what follows is a pattern, even when it begins with -\n"},
+};
+
+} // namespace
+
+std::string_view toolVersion() { return VTZPACK_VERSION; }
+
+std::string toolHelp() {
+    std::string out = "vtzpack, the Vantrim package tool\n\n";
+    for (const Command& c : kCommands) out += std::string("vtzpack ") + c.usage + "\n    " + c.summary + "\n";
+    out += "vtzpack help COMMAND\n    how one command is used, its options one by one\n"
+           "vtzpack --version\n    prints the version\n\n"
+           "A failure ends with exit status 1 and one line on stderr; a command line that is not\n"
+           "understood, with exit status 2, a line that says why and the usage.\n";
+    return out;
+}
+
+std::optional<std::string> commandHelp(std::string_view command) {
+    for (const Command& c : kCommands)
+        if (command == c.name) return std::string("usage: vtzpack ") + c.usage + "\n\n" + c.summary + "\n" +
+                                      (*c.details ? std::string("\n") + c.details : std::string());
+    return std::nullopt;
+}
+
+} // namespace vantrim::vtzpack
