@@ -1,5 +1,7 @@
 #include "engine/install/folder_refusal.h"
 
+#include "engine/errors.h"
+#include "engine/shell/folder_text.h"
 #include "engine/shell/protected_folders.h"
 
 namespace vantrim {
@@ -15,6 +17,8 @@ constexpr const char* kRestoreMiddle = "\" is not restored, because that is ";
 constexpr const char* kRestoreEnd =
     ": restoring it would erase everything in it. Vantrim belongs in a folder of its own below it, for example \"";
 constexpr const char* kSuggestionEnd = "\".";
+constexpr const char* kUnsoundRestoreStart = "The backup made for \"";
+constexpr const char* kUnsoundRestoreEnd = "\" cannot be restored. ";
 
 const char* reasonText(FolderProtection protection) {
     switch (protection) {
@@ -36,6 +40,24 @@ bool refuse(const InstallState& state, Host& host, const std::string& folder, co
 }
 
 } // namespace
+
+bool refuseUnsoundInstallFolder(InstallState& state, Host& host, const std::string& folder) {
+    const auto fault = folderTextFault(folder);
+    if (!fault) return false;
+    state.log.clear();
+    state.log.push_back(std::string(" ") + kErrorPrefix + *fault);
+    host.notice(*fault);
+    return true;
+}
+
+bool refuseUnsoundRestoreFolder(InstallState& state, Host& host, const std::string& folder) {
+    const auto fault = folderTextFault(folder);
+    if (!fault) return false;
+    const std::string text = kUnsoundRestoreStart + folder + kUnsoundRestoreEnd + *fault;
+    state.log.push_back(kErrorPrefix + text);
+    host.notice(text);
+    return true;
+}
 
 bool refuseProtectedInstallFolder(const InstallState& state, Host& host, const std::string& folder) {
     return refuse(state, host, folder, kInstallStart, kInstallMiddle, kInstallEnd);
