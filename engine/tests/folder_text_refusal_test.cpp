@@ -106,7 +106,7 @@ TEST_F(FolderTextRefusal, ATextThatCannotNameAFolderIsRefusedBeforeAnythingIsMad
 }
 
 TEST_F(FolderTextRefusal, SoundTextsAreNotRefused) {
-    for (const std::string text : {dir.path() + "\\Tools\\Vantrim", dir.path() + "\\Tools\\Vantrim\\",
+    for (const std::string& text : {dir.path() + "\\Tools\\Vantrim", dir.path() + "\\Tools\\Vantrim\\",
                                    dir.path() + "\\Tools\\..\\Vantrim", dir.path() + "\\Tools\\Console.old\\x",
                                    dir.path() + "\\Tools\\COM0\\x", dir.path() + "\\ Vantrim 2.0 (new)\\x",
                                    dir.path() + "\\Tools\\\\Vantrim"})

@@ -108,27 +108,6 @@ TEST_F(RestoreTest, AnExistingFolderIsErasedOnlyOnYes) {
     }
 }
 
-// Every file of the folder can be deleted, but a folder of it is held (as another program's
-// current folder is).
-TEST_F(RestoreTest, AFolderThatCannotBeErasedStopsTheRun) {
-    make("a.txt", "held");
-    const std::string held = folder() + "\\held";
-    std::filesystem::create_directories(held);
-    writeDatedArchive();
-    const HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                 nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    host.questionAnswers = {6, 6};
-    restoreCommand(state, host);
-    CloseHandle(h);
-    EXPECT_EQ(host.events.back(), "cursor default");
-    EXPECT_EQ(host.only("notice"),
-              (Lines{"notice Sorry, we were unable to completely remove directory \"" + folder() +
-                     "\". You should remove it manually, and then restart this restore-operation. Cannot continue."}));
-    EXPECT_TRUE(std::filesystem::exists(held));
-    EXPECT_FALSE(exists("sub"));
-}
-
 TEST_F(RestoreTest, ARestoredFileKeepsNoBytesOfALongerOneBeforeIt) {
     // Two records of one name: the second is written over the first in place.
     archive.records = {{folder() + "\\a.txt", kStamp, 0, bytesOf("a much longer first version")},
@@ -279,7 +258,8 @@ TEST_F(RestoreTest, TheCheckMovesTheBarAndLetsMessagesRun) {
     EXPECT_EQ(read("keep.txt"), "keep");
 }
 
-TEST_F(RestoreTest, AFileHeldByAnotherProgramStopsTheRunBeforeTheErase) {
+// A file that another program holds would stop the erase half-way: the run stops before it.
+TEST_F(RestoreTest, AFolderThatCannotBeErasedStopsTheRun) {
     const std::string held = make("a.txt", "held");
     make("sub\\stray.txt", "stray");
     writeDatedArchive();
