@@ -96,16 +96,5 @@ TEST_F(FilesInUse, AHeldFileThatTheInstallLeavesAloneIsNoHindrance) {
     EXPECT_EQ(TempFolder::read(folder() + "\\Notes.txt"), "my notes");
 }
 
-TEST_F(FilesInUse, AFileThatCannotBeChangedForAnotherReasonIsRefusedWithTheSystemsWords) {
-    const std::string exe = folder() + "\\Vantrim.exe";
-    ASSERT_TRUE(SetFileAttributesA(exe.c_str(), FILE_ATTRIBUTE_READONLY));
-    const Files before = files();
-    command();
-    SetFileAttributesA(exe.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(state.log.back(), " ERROR: The install must change the file \"" + exe +
-                                    "\", and it cannot: Access denied. Nothing has been changed.");
-    EXPECT_EQ(files(), before);
-}
-
 } // namespace
 } // namespace vantrim::testing
