@@ -70,10 +70,10 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         const std::string typed = host.folderText();
         if (const std::string sound = withBackslashes(typed); sound != typed) host.setFolderText(sound);
         state.installFolder = expandFolderMacros(host.folderText());
-        // A text that names no folder, a drive's root or a system folder is refused before
+        // A drive's root, a system folder or a text that names no folder is refused before
         // anything is backed up, made or written.
-        if (refuseUnsoundInstallFolder(state, host, state.installFolder)) return;
         if (refuseProtectedInstallFolder(state, host, state.installFolder)) return;
+        if (refuseUnsoundInstallFolder(state, host, state.installFolder)) return;
         state.installRunning = true;
         state.log.clear();
         bool passed = true;
