@@ -195,8 +195,7 @@ bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limit
     const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
     const std::string folder = readString(archive);
     // Also here, for a run started without the command's question.
-    if (refuseProtectedRestoreFolder(state, host, folder) || refuseUnsoundRestoreFolder(state, host, folder))
-        return false;
+    if (refuseRestoreFolder(state, host, folder)) return false;
     const std::int64_t firstRecord = archive.position();
     const std::optional<VolumeSpace> volume = volumeSpace(folder);
     const std::uint64_t room =

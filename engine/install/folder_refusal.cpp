@@ -39,24 +39,34 @@ bool refuse(const InstallState& state, Host& host, const std::string& folder, co
     return true;
 }
 
-} // namespace
-
-bool refuseUnsoundInstallFolder(InstallState& state, Host& host, const std::string& folder) {
-    const auto fault = folderTextFault(folder);
-    if (!fault) return false;
+bool refuseUnsoundInstall(InstallState& state, Host& host, const std::string& fault) {
     state.log.clear();
-    state.log.push_back(std::string(" ") + kErrorPrefix + *fault);
-    host.notice(*fault);
+    state.log.push_back(std::string(" ") + kErrorPrefix + fault);
+    host.notice(fault);
     return true;
 }
 
-bool refuseUnsoundRestoreFolder(InstallState& state, Host& host, const std::string& folder) {
-    const auto fault = folderTextFault(folder);
-    if (!fault) return false;
-    const std::string text = kUnsoundRestoreStart + folder + kUnsoundRestoreEnd + *fault;
+bool refuseUnsoundRestore(InstallState& state, Host& host, const std::string& folder, const std::string& fault) {
+    const std::string text = kUnsoundRestoreStart + folder + kUnsoundRestoreEnd + fault;
     state.log.push_back(kErrorPrefix + text);
     host.notice(text);
     return true;
+}
+
+} // namespace
+
+bool refuseInstallFolder(InstallState& state, Host& host, const std::string& folder) {
+    if (const auto fault = folderFormFault(folder)) return refuseUnsoundInstall(state, host, *fault);
+    if (refuseProtectedInstallFolder(state, host, folder)) return true;
+    if (const auto fault = folderPlaceFault(folder)) return refuseUnsoundInstall(state, host, *fault);
+    return false;
+}
+
+bool refuseRestoreFolder(InstallState& state, Host& host, const std::string& folder) {
+    if (const auto fault = folderFormFault(folder)) return refuseUnsoundRestore(state, host, folder, *fault);
+    if (refuseProtectedRestoreFolder(state, host, folder)) return true;
+    if (const auto fault = folderPlaceFault(folder)) return refuseUnsoundRestore(state, host, folder, *fault);
+    return false;
 }
 
 bool refuseProtectedInstallFolder(const InstallState& state, Host& host, const std::string& folder) {

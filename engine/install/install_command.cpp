@@ -72,8 +72,7 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
         state.installFolder = expandFolderMacros(host.folderText());
         // A drive's root, a system folder or a text that names no folder is refused before
         // anything is backed up, made or written.
-        if (refuseProtectedInstallFolder(state, host, state.installFolder)) return;
-        if (refuseUnsoundInstallFolder(state, host, state.installFolder)) return;
+        if (refuseInstallFolder(state, host, state.installFolder)) return;
         state.installRunning = true;
         state.log.clear();
         bool passed = true;

@@ -71,21 +71,30 @@ std::optional<std::string> driveFault(char letter) {
     return "Drive " + drive + " cannot be read: " + win32::systemErrorText(error) + ".";
 }
 
-std::optional<std::string> shareFault(std::string_view text) {
-    // "\\server\share", then the names below it.
+// "\\server\share", the part of a network path that must be reachable.
+std::string shareOf(std::string_view text) {
     const std::size_t serverEnd = text.find('\\', 2);
     const std::size_t shareEnd = serverEnd == std::string_view::npos ? serverEnd : text.find('\\', serverEnd + 1);
-    const std::string share(text.substr(0, shareEnd));
-    if (serverEnd == std::string_view::npos || serverEnd == 2 || serverEnd + 1 >= share.size())
+    return std::string(text.substr(0, shareEnd));
+}
+
+std::optional<std::string> shareFormFault(std::string_view text) {
+    const std::string share = shareOf(text);
+    const std::size_t serverEnd = share.find('\\', 2);
+    if (serverEnd == std::string::npos || serverEnd == 2 || serverEnd + 1 >= share.size())
         return "The network folder \"" + share + "\" names no server and shared folder, as in \"\\\\server\\share\".";
-    if (auto fault = namesFault(share, 2)) return fault;
-    if (shareEnd != std::string_view::npos)
-        if (auto fault = namesFault(text, shareEnd + 1)) return fault;
+    return namesFault(text, 2);
+}
+
+std::optional<std::string> sharePlaceFault(std::string_view text) {
+    const std::string share = shareOf(text);
     const DWORD attributes = GetFileAttributesA((share + "\\").c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return "The network folder \"" + share + "\" cannot be reached.";
     return std::nullopt;
 }
+
+bool isShare(std::string_view text) { return text.size() >= 2 && text[0] == '\\' && text[1] == '\\'; }
 
 } // namespace
 
@@ -94,15 +103,25 @@ std::string withBackslashes(std::string text) {
     return text;
 }
 
-std::optional<std::string> folderTextFault(const std::string& folder) {
+std::optional<std::string> folderFormFault(const std::string& folder) {
     const std::string_view text = folder;
     if (text.empty()) return "No folder is given. Please choose the folder to install Vantrim in.";
-    if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') return shareFault(text);
-    if (text.size() < 3 || !isDriveLetter(text[0]) || text[1] != ':' || text[2] != '\\')
+    if (isShare(text)) return shareFormFault(text);
+    const bool drive = text.size() >= 2 && isDriveLetter(text[0]) && text[1] == ':';
+    if (!drive || (text.size() > 2 && text[2] != '\\'))
         return "The folder \"" + folder + "\" does not say on which drive it lies. Please give it in full, as in "
                "\"C:\\Tools\\Vantrim\".";
-    if (auto fault = namesFault(text, 3)) return fault;
-    return driveFault(text[0]);
+    return namesFault(text, 2);
+}
+
+std::optional<std::string> folderPlaceFault(const std::string& folder) {
+    if (isShare(folder)) return sharePlaceFault(folder);
+    return driveFault(folder[0]);
+}
+
+std::optional<std::string> folderTextFault(const std::string& folder) {
+    if (auto fault = folderFormFault(folder)) return fault;
+    return folderPlaceFault(folder);
 }
 
 } // namespace vantrim

@@ -19,4 +19,9 @@ std::string withBackslashes(std::string text);
 // the system. Only the drive's and the share's roots are looked at; nothing is made.
 std::optional<std::string> folderTextFault(const std::string& folder);
 
+// The two halves of that check: what the text says by itself (a drive alone, "C:", is its
+// root), and whether its drive or its share is there.
+std::optional<std::string> folderFormFault(const std::string& folder);
+std::optional<std::string> folderPlaceFault(const std::string& folder);
+
 } // namespace vantrim
