@@ -88,6 +88,35 @@ TEST_F(FilesInUse, AHeldFileThatTheInstallWouldChangeIsRefusedBeforeAnyChange) {
     }
 }
 
+// A folder where the install writes a file, or where it keeps the old one as ".bak", would stop
+// the run half-way; it is refused before anything changes.
+TEST_F(FilesInUse, AFolderInAFilesPlaceIsRefusedBeforeAnyChange) {
+    const std::string f = folder() + "\\";
+    const struct {
+        const char* what;
+        std::string path;   // made a folder
+    } cases[] = {
+        {"where a file is written", f + "Data\\ship.dat"},
+        {"where the old file is kept as .bak", f + "Vantrim.ini.bak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(c.path);
+        std::filesystem::create_directories(c.path + "\\inside");
+        const Files before = files();
+        host.events.clear();
+        command();
+        const std::string refusal =
+            "The install must change the file \"" + c.path + "\", and it cannot: Access denied. Nothing has been changed.";
+        EXPECT_EQ(host.only("notice"),
+                  (Lines{"notice ERROR: " + refusal, "notice Installation FAILED. Unknown problem occured."}));
+        EXPECT_EQ(state.log.back(), " ERROR: " + refusal);
+        EXPECT_EQ(files(), before);
+        EXPECT_FALSE(std::filesystem::exists(archivePath()));
+        std::filesystem::remove_all(c.path);
+    }
+}
+
 TEST_F(FilesInUse, AHeldFileThatTheInstallLeavesAloneIsNoHindrance) {
     const Held held = hold(folder() + "\\Notes.txt");   // kept as it is: action 2
     command();
