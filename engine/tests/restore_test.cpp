@@ -279,6 +279,35 @@ TEST_F(RestoreTest, AFolderThatCannotBeErasedStopsTheRun) {
     EXPECT_EQ(read("sub\\stray.txt"), "stray");
 }
 
+// A file that another program opens after that check, while the erase question is asked,
+// stops the erase half-way: the run says so and stops there.
+TEST_F(RestoreTest, AFileHeldOnlyOnceTheEraseIsAskedStopsTheRun) {
+    const std::string held = make("a.txt", "held");
+    writeDatedArchive();
+    struct HoldingHost : ScriptedHost {
+        std::string path;
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        int question(const std::string& text) override {
+            if (text.rfind("WARNING: Directory ", 0) == 0)
+                holder = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            return ScriptedHost::question(text);
+        }
+    } holding;
+    static_cast<ScriptedHost&>(holding) = host;
+    holding.path = held;
+    holding.questionAnswers = {6, 6};
+    restoreCommand(state, holding);
+    ASSERT_NE(holding.holder, INVALID_HANDLE_VALUE);
+    CloseHandle(holding.holder);
+    EXPECT_EQ(holding.only("question"), (Lines{confirmation(), eraseQuestion()}));
+    EXPECT_EQ(holding.events.back(), "cursor default");
+    EXPECT_EQ(holding.only("notice"),
+              (Lines{"notice Sorry, we were unable to completely remove directory \"" + folder() +
+                     "\". You should remove it manually, and then restart this restore-operation. Cannot continue."}));
+    EXPECT_EQ(read("a.txt"), "held");
+    EXPECT_FALSE(exists("sub"));
+}
+
 // The archive holds 3 MiB; the folder 1 MiB, which the erase frees; the drive is the test's.
 TEST_F(RestoreTest, ADriveWithoutRoomForTheArchiveStopsTheRunBeforeTheErase) {
     constexpr std::uint64_t kMiB = 1024 * 1024;
