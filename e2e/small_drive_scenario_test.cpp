@@ -10,6 +10,9 @@
 #include "e2e/fixtures/user_places.h"
 #include "e2e/scenario.h"
 #include "formats/archive_name.h"
+#include "formats/backup_archive.h"
+#include "formats/fields.h"
+#include "formats/memory_stream.h"
 
 namespace vantrim::e2e {
 namespace {
@@ -70,6 +73,47 @@ TEST_F(SmallDrive, WithTheBackupTickedIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(filesBelow(kFolder), old);
     std::ifstream in(archive, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the earlier backup");
+    std::error_code ignored;
+    std::filesystem::remove(archive, ignored);
+}
+
+// A backup of 3 MiB for a folder on the drive of 1 MiB, restored with Yes: refused before the
+// erase question, with the drive and the room named, and the folder left as it was.
+TEST_F(SmallDrive, ARestoreThatCannotFitIsRefusedBeforeTheErase) {
+    if (GetDriveTypeA("T:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "no small drive T: here (e2e/small_drive.sh)";
+    const std::uint32_t kOld = stampOf(2024, 1, 2, 3, 4, 6);
+    const std::vector<FileState> present = {{"Readme.txt", "Vantrim 2.0", kOld}};
+    writeFiles(kFolder, present);
+    const std::string archive = archivePathFor(kFolder);
+    {
+        BackupArchive backup{kFolder, {}};
+        for (const char* name : {"a.dat", "b.dat", "c.dat"}) {
+            const std::string bytes = noise(1 << 20);
+            backup.records.push_back({kFolder + "\\" + name, kOld, 0, {bytes.begin(), bytes.end()}});
+        }
+        MemoryStream bytes;
+        writeBackupArchive(bytes, backup);
+        saveStreamToFile(bytes, archive);
+    }
+    package(settings("T:\\Vantrim", 0, ""), {{"Readme.txt", "Vantrim 2.0", kOld}});
+
+    SetupProgram setup = start();
+    MainWindow main(setup);
+    setup.waitUntil("\"Restore backup\" shown", [&] { return main.restoreButton().visible(); });
+    main.pressRestore();
+    const UiWindow confirmation = setup.window("TMessageForm", Caption::exactly("Confirm"));
+    confirmation.child("Button", "&Yes").click();
+    setup.waitUntilGone(confirmation);
+    const UiWindow notice = setup.window("TMessageForm", Caption::exactly("Vantrim Installer"));
+    const std::string text = notice.children("VantrimLabel").at(0).text();
+    EXPECT_TRUE(startsWith(text, "The backup is not restored: the files of the backup need 3 MB on T:\\, and ")) << text;
+    EXPECT_TRUE(endsWith(text, " MB are free there with \"T:\\Vantrim\" erased. Nothing has been erased. Free some "
+                               "space on T:\\ and press \"Restore backup\" again.")) << text;
+    notice.child("Button", "OK").click();
+    setup.waitUntilGone(notice);
+    main.pressClose();
+    EXPECT_EQ(setup.waitForEnd(), 0u);
+    EXPECT_EQ(filesBelow(kFolder), present);
     std::error_code ignored;
     std::filesystem::remove(archive, ignored);
 }

@@ -66,6 +66,7 @@ public:
 
     // The folder box (`Edit1`) and the backup check box (`CheckBox1`).
     virtual std::string folderText() = 0;
+    virtual void setFolderText(const std::string& text) = 0;
     virtual bool backupTicked() = 0;
 };
 

@@ -19,6 +19,7 @@ std::uint32_t archiveKey(const std::string& folderText) {
         for (const char ch : folderText) {
             std::uint32_t b = static_cast<unsigned char>(ch);
             if (b >= 'A' && b <= 'Z') b += 'a' - 'A';   // no locale: only A to Z
+            if (b == '/') b = '\\';                     // as Windows reads a path
             acc += (b * kByteFactor) ^ (pass * kPassFactor);
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Where the backup archive of a folder-box text lies: "c:\VantrimBackup" + the text's key in 8
 // upper-case hexadecimal digits + ".vtb". The key depends on the text exactly as typed, except
-// that the letters A to Z count as lower case.
+// that the letters A to Z count as lower case and "/" counts as "\", so that a text typed with
+// forward slashes finds the archive that the install made with the text in backslashes.
 #include <cstdint>
 #include <string>
 

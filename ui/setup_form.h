@@ -80,6 +80,7 @@ public:
     void resetRunningLabelColour() override;
     void showRestoreButton(bool visible) override;
     std::string folderText() override;
+    void setFolderText(const std::string& text) override;
     bool backupTicked() override;
 
 private:

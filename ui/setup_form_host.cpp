@@ -128,6 +128,8 @@ void SetupForm::showRestoreButton(bool visible) { Button6.setVisible(visible); }
 
 std::string SetupForm::folderText() { return Edit1.text(); }
 
+void SetupForm::setFolderText(const std::string& text) { Edit1.setText(text); }
+
 bool SetupForm::backupTicked() { return CheckBox1.checked(); }
 
 } // namespace vantrim::ui

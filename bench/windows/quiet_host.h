@@ -32,6 +32,7 @@ public:
     void resetRunningLabelColour() override {}
     void showRestoreButton(bool) override {}
     std::string folderText() override { return folder_; }
+    void setFolderText(const std::string& text) override { folder_ = text; }
     bool backupTicked() override { return backup_; }
 
 private:

@@ -91,11 +91,15 @@ private:
 // record, as a walk on one thread finds it.
 class RecordCheck {
 public:
-    RecordCheck(Stream& archive, const std::string& folder, const WorkLimits& limits, const CheckProgress& progress)
-        : archive_(archive), progress_(progress), rules_(folder), budget_(limits.budget), ahead_(limits.jobsAhead()),
+    RecordCheck(Stream& archive, const std::string& folder, const WorkLimits& limits, const CheckProgress& progress,
+                std::uint64_t clusterSize)
+        : archive_(archive), progress_(progress), cluster_(clusterSize > 0 ? clusterSize : 1), rules_(folder), budget_(limits.budget), ahead_(limits.jobsAhead()),
           buffers_(limits.buffersKept()), sinks_(limits.workerCount()), work_(limits.workerCount()) {
         if (archive.readsAt()) reader_.emplace(archive, archive.position());
     }
+
+    // The room that the restored files take, each in whole clusters.
+    std::uint64_t room() const { return room_; }
 
     void run() {
         Stream& walk = reader_ ? static_cast<Stream&>(*reader_) : archive_;
@@ -129,6 +133,10 @@ public:
     }
 
 private:
+    struct Decoded {
+        std::optional<std::string> error;
+        std::int64_t length = 0;
+    };
     struct Pending {
         std::string where;
         std::unique_ptr<MemoryStream> data;   // read by a worker until its result is taken
@@ -156,18 +164,19 @@ private:
         const std::uint32_t size = record.size;
         pending_.push_back(std::move(record));
         // What is wrong with the data comes back as a text: the error stays on the worker.
-        work_.submit([data, archive, offset, size, &sinks = sinks_,
-                      &stopping = work_.stopping()]() -> std::optional<std::string> {
+        work_.submit([data, archive, offset, size, &sinks = sinks_, &stopping = work_.stopping()]() -> Decoded {
             std::unique_ptr<DiscardStream> sink = sinks.lend();
             try {
                 if (archive) readBackupRecordDataAt(*archive, offset, size, *data);
                 StoppableSource stoppable(*data, stopping);
+                sink->reset();
                 inflateWholeStream(stoppable, *sink);
             } catch (const Error& e) {
-                return e.message();
+                return {e.message(), 0};
             }
+            const std::int64_t length = sink->size();
             sinks.giveBack(std::move(sink));
-            return std::nullopt;
+            return {std::nullopt, length};
         });
     }
 
@@ -178,7 +187,10 @@ private:
         // The wait ends as the worker does, and lets the caller's window run every so often.
         if (progress_.waiting)
             while (!work_.waitFrontReady(kMessageWait)) progress_.waiting();
-        if (const std::optional<std::string> error = work_.take()) throw Error(oldest.where + ": " + *error);
+        const Decoded decoded = work_.take();
+        if (decoded.error) throw Error(oldest.where + ": " + *decoded.error);
+        const std::uint64_t length = static_cast<std::uint64_t>(decoded.length);
+        room_ += (length + cluster_ - 1) / cluster_ * cluster_;
         buffers_.giveBack(std::move(oldest.data));
     }
 
@@ -189,6 +201,8 @@ private:
 
     Stream& archive_;
     const CheckProgress& progress_;
+    std::uint64_t cluster_;
+    std::uint64_t room_ = 0;
     std::optional<OffsetReader> reader_;   // the walk, when the workers read the data
     NameRules rules_;
     std::int64_t budget_;
@@ -199,15 +213,17 @@ private:
     // The records' data is held here until its result is taken: the workers, declared last,
     // are joined before it goes, on every path out of the check.
     std::deque<Pending> pending_;
-    OrderedWork<std::optional<std::string>> work_;
+    OrderedWork<Decoded> work_;
 };
 
 } // namespace
 
-void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits,
-                        const CheckProgress& progress) {
+std::uint64_t checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits,
+                                 const CheckProgress& progress, std::uint64_t clusterSize) {
     try {
-        RecordCheck(archive, folder, limits, progress).run();
+        RecordCheck check(archive, folder, limits, progress, clusterSize);
+        check.run();
+        return check.room();
     } catch (const Error& e) {
         throw Error(kCannotRestore + e.message());
     }

@@ -28,7 +28,9 @@ struct CheckProgress {
     std::function<void(std::int64_t position, std::int64_t size)> read;
     std::function<void()> waiting;   // returns at once; the wait goes on until the worker is done
 };
-void checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits = {},
-                        const CheckProgress& progress = {});
+// Returns the room that the restored files take, each counted in whole clusters of the size
+// given (an empty file takes none).
+std::uint64_t checkBackupArchive(Stream& archive, const std::string& folder, const WorkLimits& limits = {},
+                                 const CheckProgress& progress = {}, std::uint64_t clusterSize = 1);
 
 } // namespace vantrim

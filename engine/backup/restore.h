@@ -1,11 +1,14 @@
 #pragma once
 // Putting a backed-up folder back from the backup archive of the folder-box text.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/backup/ordered_work.h"
 #include "engine/host.h"
 #include "engine/install_state.h"
+#include "engine/shell/volume_space.h"
 
 namespace vantrim {
 
@@ -22,7 +25,14 @@ void restoreCommand(InstallState& state, Host& host);
 // the install log: " The date of <name> was not set: <why>". Workers check and inflate the
 // records ahead of this thread, within the limits; what is written, in which order, and every
 // line and message are the same whatever their number.
-void restoreRun(InstallState& state, Host& host, const WorkLimits& limits = {});
+//
+// Before the erase question it refuses, with a notice and an "ERROR: " line in the install log,
+// a folder that holds a file it cannot delete (one that another program holds) and a drive
+// without room for the archive's files once the erase has freed the folder's. Tests give the
+// volume's figures.
+using VolumeSpaceOf = std::function<std::optional<VolumeSpace>(const std::string& folder)>;
+void restoreRun(InstallState& state, Host& host, const WorkLimits& limits = {},
+                const VolumeSpaceOf& volumeSpace = volumeSpaceOf);
 
 // " Restoring " + name + " - Compressed: " + C + " bytes  ->  UnCompressed: " + U + " bytes" to
 // the install log, the same without its outer blanks to the status line, then lets pending

@@ -38,7 +38,7 @@ void restoreCommand(InstallState& state, Host& host) {
         state.log.push_back(kErrorPrefix + std::string(e.what()));
     }
     if (folder.empty()) return;
-    if (refuseProtectedRestoreFolder(state, host, folder)) return;
+    if (refuseRestoreFolder(state, host, folder)) return;
     const std::string text = kConfirmMadeFor + folder + kConfirmCreatedOn + date + kConfirmWarning + folder +
                              kConfirmAreYouSure;
     if (host.question(text) == kResultYes) restoreRun(state, host);

@@ -10,6 +10,8 @@
 #include "engine/errors.h"
 #include "engine/shell/erase_folder.h"
 #include "engine/backup/file_end.h"
+#include "engine/backup/file_enumeration.h"
+#include "engine/shell/files_in_use.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_part.h"
 #include "engine/install/folder_refusal.h"
@@ -38,6 +40,8 @@ constexpr const char* kDateNotSetStart = " The date of ";
 constexpr const char* kDateNotSetMiddle = " was not set: ";
 constexpr const char* kNoValidDate = "the backup holds no valid date for it";
 constexpr std::int64_t kCheckSteps = 100;
+constexpr const char* kNotRestored = "The backup is not restored: ";
+constexpr std::uint64_t kMegabyte = 1024 * 1024;
 
 // Records of one folder follow each other, so the folder of the previous record is known to
 // be there and is not looked up again.
@@ -134,18 +138,70 @@ CheckProgress checkProgress(Host& host) {
             .waiting = [&host] { host.pumpMessages(); }};
 }
 
+void refuse(InstallState& state, Host& host, const std::string& why) {
+    const std::string text = kNotRestored + why;
+    state.log.push_back(kErrorPrefix + text);
+    host.notice(text);
+}
+
+std::string megabytes(std::uint64_t bytes, bool roundUp) {
+    return std::to_string(roundUp ? (bytes + kMegabyte - 1) / kMegabyte : bytes / kMegabyte);
+}
+
+// Before the erase: every file of the folder can be deleted (none is held by another program),
+// and the drive has room for what the archive holds once the erase has freed the folder's
+// room. False, after the notice and the log's line, when the restore would stop half-way.
+bool readyToErase(InstallState& state, Host& host, const std::string& folder, std::uint64_t room,
+                  const std::optional<VolumeSpace>& volume) {
+    std::vector<FileChange> files;
+    std::uint64_t freed = 0;
+    const std::uint64_t cluster = volume && volume->clusterSize > 0 ? volume->clusterSize : 1;
+    if (folderExists(folder)) {
+        enumerateFiles(folder, [&](const std::string& path, std::int64_t size) {
+            files.push_back({path, DELETE});
+            freed += (static_cast<std::uint64_t>(size) + cluster - 1) / cluster * cluster;
+            host.pumpMessages();
+        });
+    }
+    if (const std::optional<FileInUse> held = firstFileInUse(files)) {
+        if (!held->heldByAnother()) {
+            refuse(state, host, "the file \"" + held->path + "\" cannot be erased: " +
+                                    win32::systemErrorText(held->error) + ". Nothing has been erased.");
+        } else {
+            const std::string program = held->program.empty() ? "another program" : held->program;
+            const std::string closing = held->program.empty() ? "that program" : held->program;
+            refuse(state, host, "the file \"" + held->path + "\" is in use by " + program +
+                                    ", and the restore must erase it. Nothing has been erased. Please close " + closing +
+                                    " and press \"Restore backup\" again.");
+        }
+        return false;
+    }
+    if (volume && room > volume->freeBytes + freed) {
+        refuse(state, host, "the files of the backup need " + megabytes(room, true) + " MB on " + volume->root +
+                                ", and " + megabytes(volume->freeBytes + freed, false) + " MB are free there" +
+                                (files.empty() ? std::string() : " with \"" + folder + "\" erased") +
+                                ". Nothing has been erased. Free some space on " + volume->root +
+                                " and press \"Restore backup\" again.");
+        return false;
+    }
+    return true;
+}
+
 // True when the run went through to the end.
-bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limits) {
+bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limits, const VolumeSpaceOf& volumeSpace) {
     if (!fileExists(refreshArchivePath(host))) return false;
     FileStream archive(refreshArchivePath(host), OpenMode::Read);
     host.setCursor(Cursor::Hourglass);
     const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
     const std::string folder = readString(archive);
     // Also here, for a run started without the command's question.
-    if (refuseProtectedRestoreFolder(state, host, folder)) return false;
+    if (refuseRestoreFolder(state, host, folder)) return false;
     const std::int64_t firstRecord = archive.position();
-    checkBackupArchive(archive, folder, limits, checkProgress(host));
+    const std::optional<VolumeSpace> volume = volumeSpace(folder);
+    const std::uint64_t room =
+        checkBackupArchive(archive, folder, limits, checkProgress(host), volume ? volume->clusterSize : 1);
     archive.seek(firstRecord);
+    if (!readyToErase(state, host, folder, room, volume)) return false;
     if (!clearTheWay(state, host, folder)) return false;
     RecordsAhead records(archive, limits.besideBusyThread());
     AheadRecord record;
@@ -168,11 +224,12 @@ void restoreProgressLine(InstallState& state, Host& host, const std::string& nam
     host.pumpMessages();
 }
 
-void restoreRun(InstallState& state, Host& host, const WorkLimits& limits) {
+void restoreRun(InstallState& state, Host& host, const WorkLimits& limits, const VolumeSpaceOf& volumeSpace) {
     bool done = false;
     // The error still goes on to the error box; the log keeps it too, for the log viewer and a
     // saved log. Memory that runs out is told as the install tells it.
-    const std::optional<Error> failure = failureOf([&] { done = restoreFromArchive(state, host, limits); });
+    const std::optional<Error> failure =
+        failureOf([&] { done = restoreFromArchive(state, host, limits, volumeSpace); });
     if (failure) {
         state.log.push_back(kErrorPrefix + failure->message());
         throw *failure;

@@ -1,5 +1,7 @@
 #include "engine/install/folder_refusal.h"
 
+#include "engine/errors.h"
+#include "engine/shell/folder_text.h"
 #include "engine/shell/protected_folders.h"
 
 namespace vantrim {
@@ -15,6 +17,8 @@ constexpr const char* kRestoreMiddle = "\" is not restored, because that is ";
 constexpr const char* kRestoreEnd =
     ": restoring it would erase everything in it. Vantrim belongs in a folder of its own below it, for example \"";
 constexpr const char* kSuggestionEnd = "\".";
+constexpr const char* kUnsoundRestoreStart = "The backup made for \"";
+constexpr const char* kUnsoundRestoreEnd = "\" cannot be restored. ";
 
 const char* reasonText(FolderProtection protection) {
     switch (protection) {
@@ -35,7 +39,35 @@ bool refuse(const InstallState& state, Host& host, const std::string& folder, co
     return true;
 }
 
+bool refuseUnsoundInstall(InstallState& state, Host& host, const std::string& fault) {
+    state.log.clear();
+    state.log.push_back(std::string(" ") + kErrorPrefix + fault);
+    host.notice(fault);
+    return true;
+}
+
+bool refuseUnsoundRestore(InstallState& state, Host& host, const std::string& folder, const std::string& fault) {
+    const std::string text = kUnsoundRestoreStart + folder + kUnsoundRestoreEnd + fault;
+    state.log.push_back(kErrorPrefix + text);
+    host.notice(text);
+    return true;
+}
+
 } // namespace
+
+bool refuseInstallFolder(InstallState& state, Host& host, const std::string& folder) {
+    if (const auto fault = folderFormFault(folder)) return refuseUnsoundInstall(state, host, *fault);
+    if (refuseProtectedInstallFolder(state, host, folder)) return true;
+    if (const auto fault = folderPlaceFault(folder)) return refuseUnsoundInstall(state, host, *fault);
+    return false;
+}
+
+bool refuseRestoreFolder(InstallState& state, Host& host, const std::string& folder) {
+    if (const auto fault = folderFormFault(folder)) return refuseUnsoundRestore(state, host, folder, *fault);
+    if (refuseProtectedRestoreFolder(state, host, folder)) return true;
+    if (const auto fault = folderPlaceFault(folder)) return refuseUnsoundRestore(state, host, folder, *fault);
+    return false;
+}
 
 bool refuseProtectedInstallFolder(const InstallState& state, Host& host, const std::string& folder) {
     return refuse(state, host, folder, kInstallStart, kInstallMiddle, kInstallEnd);

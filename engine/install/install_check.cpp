@@ -5,6 +5,7 @@
 #include "engine/install/write_plan.h"
 #include "engine/shell/folder_part.h"
 #include "formats/error.h"
+#include "formats/win32/system_error.h"
 
 namespace vantrim {
 namespace {
@@ -13,6 +14,21 @@ std::string folded(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+// A file that the install would change and cannot have stops it before anything changes,
+// rather than half-way with new files beside old ones.
+void requireFilesFree(const WritePlan& plan, const std::vector<std::string>& removal) {
+    const std::optional<FileInUse> held = firstFileInUse(plan.changedFiles(removal));
+    if (!held) return;
+    if (!held->heldByAnother())
+        throw Error("The install must change the file \"" + held->path + "\", and it cannot: " +
+                    win32::systemErrorText(held->error) + ". Nothing has been changed.");
+    const std::string program = held->program.empty() ? "another program" : held->program;
+    const std::string closing = held->program.empty() ? "that program" : held->program;
+    throw Error("The file \"" + held->path + "\" is in use by " + program +
+                ", and the install must change it. Nothing has been changed. Please close " + closing +
+                " and press Install again.");
 }
 
 std::uint64_t inClusters(std::uint64_t size, std::uint64_t cluster) {
@@ -44,6 +60,7 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
     // Every byte counted: the signed bytes end where the cabinet does.
     signature.require(checked->package.cabinetStart() + checked->cabinet.compressedSize);
     requireShortPaths(plan);
+    requireFilesFree(plan, checked->cabinet.removal);
     if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal);
 
     // The new archive is written beside the old one, which it replaces only once complete.

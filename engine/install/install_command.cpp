@@ -9,6 +9,7 @@
 #include "engine/install/folder_refusal.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_macros.h"
+#include "engine/shell/folder_text.h"
 #include "engine/shell/os_version.h"
 #include "formats/archive_name.h"
 #include "formats/package.h"
@@ -64,9 +65,14 @@ void installCommand(InstallState& state, Host& host, const std::string& packageF
             host.notice(kPackageMissing);
             return;
         }
+        // The box shows the folder as it is used: with backslashes, which the archive's name
+        // and its records need as much as the install.
+        const std::string typed = host.folderText();
+        if (const std::string sound = withBackslashes(typed); sound != typed) host.setFolderText(sound);
         state.installFolder = expandFolderMacros(host.folderText());
-        // A drive's root or a system folder is refused before anything is backed up or written.
-        if (refuseProtectedInstallFolder(state, host, state.installFolder)) return;
+        // A drive's root, a system folder or a text that names no folder is refused before
+        // anything is backed up, made or written.
+        if (refuseInstallFolder(state, host, state.installFolder)) return;
         state.installRunning = true;
         state.log.clear();
         bool passed = true;

@@ -133,6 +133,27 @@ std::uint64_t WritePlan::bytes(const std::vector<std::string>& removal) const {
     return static_cast<std::uint64_t>(most);
 }
 
+std::vector<FileChange> WritePlan::changedFiles(const std::vector<std::string>& removal) const {
+    std::vector<FileChange> changes;
+    std::unordered_set<std::string> listed;
+    const auto add = [&](const std::string& path, std::uint32_t access) {
+        if (listed.insert(fileKey(path)).second) changes.push_back({path, access});
+    };
+    for (const std::string& text : removal)
+        for (const RemovalMatch& match : removalMatches(installFolder_, removalFolderPart(text), removalPatternPart(text)))
+            if (!(match.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) add(match.path, DELETE);
+    for (const Written& w : written_) {
+        if (w.size == 0 || w.action == kOverwrite) {
+            add(w.target, GENERIC_WRITE);
+        } else if (w.action != kKeepExisting && existingSize(w.target)) {
+            // Renamed to ".bak" over an older one; an asked entry may be written over in place.
+            add(w.target, w.action == kAsk ? DELETE | GENERIC_WRITE : DELETE);
+            add(w.target + kBakSuffix, DELETE);
+        }
+    }
+    return changes;
+}
+
 void requireRoom(const VolumeSpace& volume, std::uint64_t need) {
     if (need <= volume.freeBytes) return;
     throw Error("Not enough free space on " + volume.root + " to install: the package needs " + megabytes(need, true) +

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/shell/files_in_use.h"
 #include "engine/shell/volume_space.h"
 #include "formats/package.h"
 
@@ -36,6 +37,12 @@ public:
     void add(const EntryHeader& entry);
     // The most that the install folder grows by, after the removal list's deletions.
     std::uint64_t bytes(const std::vector<std::string>& removal) const;
+
+    // The files that are there and that the run will replace, rename or remove, each once,
+    // with what that needs: the removal list's files (not the read-only ones, which it leaves),
+    // the targets that entries write over or keep as ".bak", and the older ".bak" that such a
+    // file replaces. An entry that asks the user counts as one that the user lets through.
+    std::vector<FileChange> changedFiles(const std::vector<std::string>& removal) const;
 
     // A path that the run would write, longer than the system allows.
     struct TooLong {

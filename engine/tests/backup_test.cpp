@@ -284,9 +284,16 @@ TEST_F(InstallWithBackupTest, AnUntickedBoxOrAMissingFolderMakesNoBackup) {
 TEST_F(InstallWithBackupTest, AFailedBackupInstallsNothing) {
     host.backup = true;
     const std::string path = folder() + "\\a.txt";
-    const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    // The backup reads every file of the folder; another program holds one that the install
+    // leaves alone, sharing nothing (a held file that the install changes refuses it earlier).
+    make("notes.txt", "mine");
+    const HANDLE held =
+        CreateFileA((folder() + "\\notes.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     command();
     CloseHandle(held);
+    EXPECT_EQ(state.log.back().rfind(" ERROR: Cannot open file \"" + folder() + "\\notes.txt\". ", 0), 0u)
+        << state.log.back();
     EXPECT_EQ(TempFolder::read(path), "old");
     EXPECT_EQ(Lines(host.events.end() - 2, host.events.end()),
               (Lines{"notice Installation FAILED. Unknown problem occured.", "log viewer"}));
@@ -296,10 +303,14 @@ TEST_F(InstallWithBackupTest, AFailedBackupInstallsNothing) {
 TEST_F(InstallWithBackupTest, AFailedBackupShowsTheButtonOfTheArchiveItKept) {
     host.backup = true;
     writeArchiveBytes("the previous archive");
-    const std::string path = folder() + "\\a.txt";
-    const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    make("notes.txt", "mine");   // read by the backup only: held, it fails the backup, not the check before
+    const HANDLE held =
+        CreateFileA((folder() + "\\notes.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     command();
     CloseHandle(held);
+    EXPECT_EQ(state.log.back().rfind(" ERROR: Cannot open file \"" + folder() + "\\notes.txt\". ", 0), 0u)
+        << state.log.back();
     EXPECT_EQ(archiveBytes(), "the previous archive");
     EXPECT_EQ(host.only("restore").back(), "restore shown");
     EXPECT_EQ(Lines(host.events.end() - 2, host.events.end()),

@@ -198,10 +198,16 @@ TEST_F(InstallRunTest, DesktopErrorFailsTheRunAfterTheEntries) {
 }
 
 TEST_F(InstallRunTest, RunFailingInItsThirdEntry) {
-    std::filesystem::create_directories(target("c.txt"));   // a folder where the third file goes
+    // A folder where the third file goes, made once the run is past its check (which would
+    // refuse it before anything is written): when the first file has been written.
+    host.onPump = [&] {
+        if (state.log.size() == 2 && !exists("c.txt")) std::filesystem::create_directories(target("c.txt"));
+    };
     package.entries = {entry(0, "", "a.txt", "1"), entry(0, "", "b.txt", "2"), entry(0, "", "c.txt", "3"),
                        entry(0, "", "d.txt", "4")};
     EXPECT_FALSE(install());
+    host.onPump = nullptr;
+    ASSERT_TRUE(std::filesystem::is_directory(target("c.txt")));
     EXPECT_EQ(content("a.txt"), "1");
     EXPECT_EQ(content("b.txt"), "2");
     EXPECT_FALSE(exists("d.txt"));
@@ -218,11 +224,17 @@ TEST_F(InstallRunTest, RunFailingInItsThirdEntry) {
 
 TEST_F(InstallRunTest, ExistingFileThatCannotBeReplacedIsNamedBeforeTheError) {
     existing("r.txt", "kept");
-    // Another program holds the file open, sharing nothing.
-    const HANDLE held = CreateFileA(target("r.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // Another program opens the file, sharing nothing, once the run is past its check (which
+    // would refuse a file held before): when the first file has been written.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    host.onPump = [&] {
+        if (held == INVALID_HANDLE_VALUE && state.log.size() == 2)
+            held = CreateFileA(target("r.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
     package.entries = {entry(0, "", "a.txt", "1"), entry(0, "", "r.txt", "new")};
     EXPECT_FALSE(install());
+    host.onPump = nullptr;
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     CloseHandle(held);
     EXPECT_EQ(content("r.txt"), "kept");
     ASSERT_EQ(state.log.size(), 4u);
@@ -350,12 +362,20 @@ TEST_F(InstallRunTest, BakReplacesAnOlderBakAndNeverLosesTheOriginal) {
     EXPECT_EQ(content("f.txt"), "new");
     EXPECT_EQ(content("f.txt.bak"), "original");
 
-    // A ".bak" that cannot be replaced stops the run before the original is touched.
+    // A ".bak" that cannot be replaced stops the run before the original is touched. The folder
+    // in its place comes once the run is past its check (which would refuse it before anything
+    // changes): when the entry before has been written.
     std::filesystem::remove(target("g.txt.bak"));
     existing("g.txt", "original");
-    std::filesystem::create_directories(target("g.txt.bak\\inside"));
-    package.entries = {entry(1, "", "g.txt", "new")};
+    host.onPump = [&] {
+        if (!state.log.empty() && state.log.back() == " File " + target("first.txt") + " written successfully." &&
+            !exists("g.txt.bak"))
+            std::filesystem::create_directories(target("g.txt.bak\\inside"));
+    };
+    package.entries = {entry(0, "", "first.txt", "1"), entry(1, "", "g.txt", "new")};
     EXPECT_FALSE(install());
+    host.onPump = nullptr;
+    ASSERT_TRUE(std::filesystem::is_directory(target("g.txt.bak\\inside")));
     EXPECT_EQ(content("g.txt"), "original");
     EXPECT_EQ(state.log.back().rfind(" ERROR: Unable to rename " + target("g.txt") + " to " + target("g.txt.bak") + ". ", 0), 0u)
         << state.log.back();

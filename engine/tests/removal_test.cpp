@@ -72,10 +72,17 @@ TEST_F(RemovalTest, ReadOnlyAndLockedFilesStay) {
     existing("ro.old", "x");
     existing("held.old", "x");
     ASSERT_TRUE(SetFileAttributesA(target("ro.old").c_str(), FILE_ATTRIBUTE_READONLY));
-    HANDLE held = CreateFileA(target("held.old").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // A file held before the install refuses it before anything is deleted; here another program
+    // opens it, sharing nothing, once the run is past that check: after the first removal line.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    host.onPump = [&] {
+        if (held == INVALID_HANDLE_VALUE && !state.log.empty() && state.log.back().find("ro.old") != std::string::npos)
+            held = CreateFileA(target("held.old").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
     package.removal = {"\\ro.old", "\\held.old"};
     ASSERT_TRUE(install()) << state.log.back();
+    host.onPump = nullptr;
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     CloseHandle(held);
     const std::string folder = state.installFolder;
     EXPECT_EQ(prePassLines(),

@@ -108,21 +108,6 @@ TEST_F(RestoreTest, AnExistingFolderIsErasedOnlyOnYes) {
     }
 }
 
-TEST_F(RestoreTest, AFolderThatCannotBeErasedStopsTheRun) {
-    const std::string held = make("a.txt", "held");
-    writeDatedArchive();
-    const HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    host.questionAnswers = {6, 6};
-    restoreCommand(state, host);
-    CloseHandle(h);
-    EXPECT_EQ(host.events.back(), "cursor default");
-    EXPECT_EQ(host.only("notice"),
-              (Lines{"notice Sorry, we were unable to completely remove directory \"" + folder() +
-                     "\". You should remove it manually, and then restart this restore-operation. Cannot continue."}));
-    EXPECT_EQ(read("a.txt"), "held");
-    EXPECT_FALSE(exists("sub"));
-}
-
 TEST_F(RestoreTest, ARestoredFileKeepsNoBytesOfALongerOneBeforeIt) {
     // Two records of one name: the second is written over the first in place.
     archive.records = {{folder() + "\\a.txt", kStamp, 0, bytesOf("a much longer first version")},
@@ -271,6 +256,102 @@ TEST_F(RestoreTest, TheCheckMovesTheBarAndLetsMessagesRun) {
     EXPECT_GE(host.pumps, static_cast<int>(bar.size()) - 3);   // one for each move of the bar at least
     EXPECT_EQ(host.only("question").back(), eraseQuestion());
     EXPECT_EQ(read("keep.txt"), "keep");
+}
+
+// A file that another program holds would stop the erase half-way: the run stops before it.
+TEST_F(RestoreTest, AFolderThatCannotBeErasedStopsTheRun) {
+    const std::string held = make("a.txt", "held");
+    make("sub\\stray.txt", "stray");
+    writeDatedArchive();
+    const HANDLE h = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 0, nullptr);
+    host.questionAnswers = {6, 6};
+    restoreCommand(state, host);
+    CloseHandle(h);
+    const std::string refusal = "The backup is not restored: the file \"" + held +
+                                "\" is in use by another program, and the restore must erase it. Nothing has been "
+                                "erased. Please close that program and press \"Restore backup\" again.";
+    EXPECT_EQ(host.only("notice"), Lines{"notice " + refusal});
+    EXPECT_EQ(host.only("question"), Lines{confirmation()});   // no erase question
+    EXPECT_EQ(state.log.lines(), Lines{"ERROR: " + refusal});
+    EXPECT_EQ(host.events.back(), "cursor default");
+    EXPECT_EQ(read("a.txt"), "held");
+    EXPECT_EQ(read("sub\\stray.txt"), "stray");
+}
+
+// A file that another program opens after that check, while the erase question is asked,
+// stops the erase half-way: the run says so and stops there.
+TEST_F(RestoreTest, AFileHeldOnlyOnceTheEraseIsAskedStopsTheRun) {
+    const std::string held = make("a.txt", "held");
+    writeDatedArchive();
+    struct HoldingHost : ScriptedHost {
+        std::string path;
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        int question(const std::string& text) override {
+            if (text.rfind("WARNING: Directory ", 0) == 0)
+                holder = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            return ScriptedHost::question(text);
+        }
+    } holding;
+    static_cast<ScriptedHost&>(holding) = host;
+    holding.path = held;
+    holding.questionAnswers = {6, 6};
+    restoreCommand(state, holding);
+    ASSERT_NE(holding.holder, INVALID_HANDLE_VALUE);
+    CloseHandle(holding.holder);
+    EXPECT_EQ(holding.only("question"), (Lines{confirmation(), eraseQuestion()}));
+    EXPECT_EQ(holding.events.back(), "cursor default");
+    EXPECT_EQ(holding.only("notice"),
+              (Lines{"notice Sorry, we were unable to completely remove directory \"" + folder() +
+                     "\". You should remove it manually, and then restart this restore-operation. Cannot continue."}));
+    EXPECT_EQ(read("a.txt"), "held");
+    EXPECT_FALSE(exists("sub"));
+}
+
+// The archive holds 3 MiB; the folder 1 MiB, which the erase frees; the drive is the test's.
+TEST_F(RestoreTest, ADriveWithoutRoomForTheArchiveStopsTheRunBeforeTheErase) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const std::string d = folder() + "\\";
+    archive = {folder(),
+               {{d + "a.dat", kStamp, 0, bytesOf(std::string(kMiB, 'a'))},
+                {d + "b.dat", kStamp, 0, bytesOf(std::string(kMiB, 'b'))},
+                {d + "sub\\c.dat", kStamp, 0, bytesOf(std::string(kMiB - 100, 'c'))}}};
+    const struct {
+        bool folderThere;
+        std::uint64_t free;
+        std::string refusal;   // empty: restored
+    } cases[] = {
+        {true, kMiB, "The backup is not restored: the files of the backup need 3 MB on T:\\, and 2 MB are free there "
+                     "with \"" + folder() + "\" erased. Nothing has been erased. Free some space on T:\\ and press "
+                     "\"Restore backup\" again."},
+        {false, 2 * kMiB, "The backup is not restored: the files of the backup need 3 MB on T:\\, and 2 MB are free "
+                          "there. Nothing has been erased. Free some space on T:\\ and press \"Restore backup\" again."},
+        {true, 2 * kMiB, ""},
+        {false, 3 * kMiB, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.free) + (c.folderThere ? " with the folder" : " without the folder"));
+        std::filesystem::remove_all(folder());
+        if (c.folderThere) make("old.dat", std::string(kMiB, 'o'));
+        writeDatedArchive();
+        host.events.clear();
+        state.log.clear();
+        host.questionAnswers = {6, 7};
+        restoreRun(state, host, {}, [&](const std::string&) {
+            return std::optional<VolumeSpace>(VolumeSpace{"T:\\", c.free, 4096});
+        });
+        if (c.refusal.empty()) {
+            EXPECT_EQ(host.only("notice"), Lines{});
+            EXPECT_EQ(read("sub\\c.dat"), std::string(kMiB - 100, 'c'));
+            EXPECT_FALSE(exists("old.dat"));
+        } else {
+            EXPECT_EQ(host.only("notice"), Lines{"notice " + c.refusal});
+            EXPECT_EQ(host.only("question"), Lines{});   // not even the erase question
+            EXPECT_EQ(state.log.lines(), Lines{"ERROR: " + c.refusal});
+            EXPECT_EQ(exists("old.dat"), c.folderThere);
+            EXPECT_FALSE(exists("a.dat"));
+        }
+    }
 }
 
 TEST_F(RestoreTest, TheCommandAsksNothingWithoutAFolderText) {

@@ -60,6 +60,10 @@ public:
     void resetRunningLabelColour() override { events.push_back("label black"); }
     void showRestoreButton(bool visible) override { events.push_back(visible ? "restore shown" : "restore hidden"); }
     std::string folderText() override { return folder; }
+    void setFolderText(const std::string& text) override {
+        events.push_back("folder " + text);
+        folder = text;
+    }
     bool backupTicked() override { return backup; }
 
     // The events that start with the prefix, in order.

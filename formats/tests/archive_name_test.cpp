@@ -26,5 +26,11 @@ TEST(ArchiveName, OnlyLettersAToZFoldCase) {
     EXPECT_EQ(archivePathFor("\xFF"), "c:\\VantrimBackup00FE8778.vtb");
 }
 
+TEST(ArchiveName, ForwardSlashesCountAsBackslashes) {
+    EXPECT_EQ(archivePathFor("C:/Tools/Vantrim"), archivePathFor("C:\\Tools\\Vantrim"));
+    EXPECT_EQ(archivePathFor("a/b"), archivePathFor("A\\B"));
+    EXPECT_NE(archiveKey("C:/Tools/Vantrim"), archiveKey("C:\\Tools\\Vantrim\\"));
+}
+
 } // namespace
 } // namespace vantrim

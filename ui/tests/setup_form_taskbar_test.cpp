@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "formats/archive_name.h"
@@ -145,14 +147,36 @@ TEST_F(TaskbarProgressTest, FollowsTheBarThroughAnInstallAndGoesWhenItEndsWhileA
     EXPECT_EQ(taskbar.initCalls, 1) << "the list is made and initialised once";
 }
 
+std::function<void()>& onTick() {
+    static std::function<void()> action;
+    return action;
+}
+void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (onTick()) onTick()();
+}
+
 TEST_F(TaskbarProgressTest, IsTakenOffWhenAnInstallFailsHalfWay) {
-    // A folder where the second entry's file goes: writing it fails after the first entry.
-    std::filesystem::create_directories(installFolder() + "\\Readme.txt");
+    // A folder where the second entry's file goes: writing it fails after the first entry. It is
+    // made once the run is past its check (which refuses such a folder before anything is
+    // written): when the first entry's file is there. The pacing lets the window's timer run
+    // between the entries.
+    package.pacing = 1;
+    writePackageFile();
+    const std::string readme = installFolder() + "\\Readme.txt";
+    onTick() = [&] {
+        if (std::filesystem::exists(installFolder() + "\\bin\\Vantrim.exe") && !std::filesystem::exists(readme))
+            std::filesystem::create_directories(readme);
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, tick);
     showForm(fake(), false);
     const std::vector<Call> calls = run(&SetupForm::Button4Click, {{"TMessageForm", "OK"},   // the error
                                                                    {"TMessageForm", "OK"},   // failed
                                                                    {"TLogForm"}});                // the log
+    KillTimer(nullptr, timer);
+    onTick() = nullptr;
+    ASSERT_TRUE(std::filesystem::is_directory(readme));
     expectFollowedTheBar(calls);
+    ASSERT_FALSE(values(calls).empty());
     EXPECT_EQ(values(calls).back(), "2/4") << "the first entry written";
     EXPECT_EQ(TempFolder::read(installFolder() + "\\bin\\Vantrim.exe"), "program");
 }
