@@ -90,8 +90,18 @@ TEST(PackageSignature, FindsBoundsOrRefusesEachTrailer) {
     for (const TrailerCase& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryStream stream(c.bytes);
-        std::optional<SignaturePlace> place;
-        const std::string error = errorOf([&] { place = findSignature(stream); });
+        // The place is returned out of the call rather than assigned inside a lambda: built by
+        // the Windows compiler (GCC 12, -O2), such a variable was seen to keep the previous
+        // row's place when the call raised.
+        std::string error = "(no error)";
+        const std::optional<SignaturePlace> place = [&]() -> std::optional<SignaturePlace> {
+            try {
+                return findSignature(stream);
+            } catch (const Error& e) {
+                error = e.message();
+                return std::nullopt;
+            }
+        }();
         EXPECT_EQ(error, c.error.empty() ? "(no error)" : c.error);
         ASSERT_EQ(place.has_value(), c.place.has_value());
         if (place) {
