@@ -6,6 +6,7 @@
 
 #include "engine/install/install_command.h"
 #include "engine/tests/backup_fixture.h"
+#include "engine/tests/unready_package.h"
 #include "formats/error.h"
 
 // Every failure of the install command leaves its reason in the install log, with what to do
@@ -33,27 +34,6 @@ public:
         SetLastError(ERROR_DISK_FULL);
         return false;
     }
-};
-
-// The package, as the decoding threads read it; its reads fail as on a drive that is gone, once
-// `failing` is set.
-class VanishingPackage final : public Stream {
-public:
-    VanishingPackage(std::unique_ptr<Stream> reader, const std::string& path, const bool& failing)
-        : reader_(std::move(reader)), path_(path), failing_(failing) {}
-    std::size_t read(void* buffer, std::size_t n) override {
-        if (failing_) throw Error("Cannot read file \"" + path_ + "\". The device is not ready", ERROR_NOT_READY);
-        return reader_->read(buffer, n);
-    }
-    std::size_t write(const void*, std::size_t) override { return 0; }
-    std::int64_t position() const override { return reader_->position(); }
-    void seek(std::int64_t position) override { reader_->seek(position); }
-    std::int64_t size() const override { return reader_->size(); }
-
-private:
-    std::unique_ptr<Stream> reader_;
-    std::string path_;
-    const bool& failing_;
 };
 
 class InstallFailureTest : public BackupFixture {
@@ -139,7 +119,9 @@ TEST_F(InstallFailureTest, EachFailureLeavesItsReasonInTheLog) {
          [&] {
              host.backup = false;
              options.packageReader = [&](std::unique_ptr<Stream> reader) {
-                 return std::make_unique<VanishingPackage>(std::move(reader), packagePath(), vanished);
+                 // The package, as the decoding threads read it, gone once `vanished` is set.
+                 return std::make_unique<UnreadyPackage>(std::move(reader), packagePath(),
+                                                                  [&](const Stream&) { return vanished; });
              };
              // Once the removal list has deleted its files, the drive is gone.
              host.onPump = [&] {

@@ -8,6 +8,7 @@
 #include "engine/install/install_command.h"
 #include "engine/install/package_signature_check.h"
 #include "engine/tests/backup_fixture.h"
+#include "engine/tests/unready_package.h"
 #include "formats/tests/error_of.h"
 #include "formats/package_signature.h"
 #include "signing/package_signing.h"
@@ -213,33 +214,16 @@ TEST_F(SignedPackageTest, TheVerdictIsRaisedAgainByEveryLook) {
     }
 }
 
-// A package stream whose reads from the package's first bytes fail, as a drive that is gone
-// does for the signature's check, which reads the package from its start.
-class UnreadyAtStart final : public Stream {
-public:
-    UnreadyAtStart(std::unique_ptr<Stream> reader, std::string path) : reader_(std::move(reader)), path_(std::move(path)) {}
-    std::size_t read(void* buffer, std::size_t n) override {
-        if (reader_->position() < 16)
-            throw Error("Cannot read file \"" + path_ + "\". The device is not ready", ERROR_NOT_READY);
-        return reader_->read(buffer, n);
-    }
-    std::size_t write(const void*, std::size_t) override { return 0; }
-    std::int64_t position() const override { return reader_->position(); }
-    void seek(std::int64_t position) override { reader_->seek(position); }
-    std::int64_t size() const override { return reader_->size(); }
-
-private:
-    std::unique_ptr<Stream> reader_;
-    std::string path_;
-};
-
 // A package that cannot be read for its check is told so, with the system's text, not as
 // changed after signing.
 TEST_F(SignedPackageTest, APackageThatCannotBeReadIsToldSo) {
     ASSERT_TRUE(vendor);
     writePackageBytes(packageBytes(Signer::Vendor));
     options.packageReader = [&](std::unique_ptr<Stream> reader) -> std::unique_ptr<Stream> {
-        return std::make_unique<UnreadyAtStart>(std::move(reader), packagePath());
+        // Its first bytes cannot be read, as on a drive that is gone: the signature's check reads
+        // the package from its start.
+        return std::make_unique<UnreadyPackage>(std::move(reader), packagePath(),
+                                                         [](const Stream& at) { return at.position() < 16; });
     };
     EXPECT_FALSE(installIt());
     const std::string error = "SetupData.vtz could not be read for the check of its signature (Cannot read file \"" +
