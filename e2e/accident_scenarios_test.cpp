@@ -31,17 +31,16 @@ std::vector<FileState> newRelease() {
 // A program of its own that holds a file as the running product holds its program file.
 class FileHolder {
 public:
-    explicit FileHolder(const std::string& path)
-        : program_(buildTree() + "\\e2e\\hold_file.exe", {}, "\"" + path + "\"") {
-        program_.waitUntil("the file held by another program", [&] {
-            const HANDLE h = CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-            CloseHandle(h);
-            return false;
-        });
+    // READY: a file, outside the folders a scenario compares, that the holder creates once it
+    // holds PATH.
+    FileHolder(const std::string& path, std::string ready)
+        : ready_(std::move(ready)),
+          program_(buildTree() + "\\e2e\\hold_file.exe", {}, "\"" + path + "\" \"" + ready_ + "\"") {
+        program_.waitUntil("the file held by another program", [&] { return std::filesystem::exists(ready_); });
     }
 
 private:
+    std::string ready_;
     Program program_;   // ended when the holder goes
 };
 
@@ -143,7 +142,7 @@ TEST_F(ProductRunning, AnUpdateIsRefusedNamingTheFileAndChangesNothing) {
     writeFiles(installFolder, oldRelease());
     package(settings(installFolder, 0, ""), newRelease());
     const std::string program = installFolder + "\\bin\\Vantrim.exe";
-    const FileHolder holder(program);
+    const FileHolder holder(program, file("held"));
     SetupProgram setup = start();
     MainWindow main(setup);
     main.setBackup(false);
@@ -172,7 +171,7 @@ TEST_F(ProductRunning, ARestoreIsRefusedNamingTheFileAndErasesNothing) {
     answerQuestion(setup, kBackupDone, Answer::No);
     answerQuestion(setup, kInstalled, Answer::No);
     const std::string program = installFolder + "\\bin\\Vantrim.exe";
-    const FileHolder holder(program);
+    const FileHolder holder(program, file("held"));
 
     setup.waitUntil("\"Restore backup\" shown", [&] { return main.restoreButton().visible(); });
     main.pressRestore();

@@ -136,7 +136,11 @@ PY
       else
         "$run" "$measure" "${cmd[@]}" >"$work/last.txt"
       fi
-      echo "$tree $who $(grep '^seconds=' "$work/last.txt")" | tee -a "$results"
+      line="$tree $who $(grep '^seconds=' "$work/last.txt")"
+      # The engine's own time, from before the package is opened to after the shortcut, without
+      # the process's start and end: what the window's time from the click is compared with.
+      [ "$who" = ours ] && line="$line engine_$(grep -a '^install seconds=' "$work/last.txt" | grep -o 'seconds=[0-9.]*')"
+      echo "$line" | tee -a "$results"
       case $who in
         ours) [ -f "$drive_c/BenchDesktop/Bench.lnk" ] || { echo "our install made no shortcut"; exit 1; } ;;
         window | signed) [ -f "$desktop/Bench.lnk" ] || { echo "SETUP.EXE made no shortcut"; exit 1; } ;;
@@ -191,8 +195,10 @@ for tree in trees:
         verdicts.append(f"{tree}: the signature's check (signed - window) {signed - window:.2f} s, "
                         f"signed / window {signed / window:.2f}")
     if values(tree, "ours", "seconds"):
-        verdicts.append(f"{tree}: window / ours {window / ours:.2f} (goal <= 1.15), window / NSIS {window / nsis:.2f} "
-                        f"(goal <= 0.8), window / NSIS with its window {window / nsiswin:.2f}")
+        engine = med(values(tree, "ours", "engine_seconds"))
+        verdicts.append(f"{tree}: window / the engine's own time {window / engine:.2f} (goal <= 1.15; the engine "
+                        f"{engine:.2f} s, from its process's start {ours:.2f} s: window / ours {window / ours:.2f}), "
+                        f"window / NSIS {window / nsis:.2f} (goal <= 0.8), window / NSIS with its window {window / nsiswin:.2f}")
     if not values(tree, "ours", "seconds"):
         continue
     peak = max(values(tree, "ours", "peak_working_set_mib"))

@@ -8,6 +8,8 @@
 # Goal: SETUP.EXE <= 1.5 x the bare window; the 300 MB package as fast as the small one (the
 # window reads only the package's head).
 #   scripts/startup-bench.sh [RUNS]      (after make build)
+# BASELINE=path/to/an/older/SETUP.EXE measures that one too, beside the demo package, in turn with
+# the others: the change in start-up between two builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-15}
@@ -38,6 +40,13 @@ PY
   "$vtzpack" build "$work/large.manifest" -o "$work/large/SetupData.vtz" >/dev/null
   rm -rf "$work/large-product"
 fi
+before=()
+if [ -n "${BASELINE:-}" ]; then
+  mkdir -p "$work/before"
+  "$strip" -o "$work/before/SETUP.EXE" "$BASELINE"
+  cp "$work/small/SetupData.vtz" "$work/before/"
+  before=(before "$(winpath "$work/before/SETUP.EXE")" TSetupForm Install)
+fi
 echo "packages: small $(stat -c %s "$work/small/SetupData.vtz") bytes, large $(( $(stat -c %s "$work/large/SetupData.vtz") >> 20 )) MiB"
 
 # The build tree's Wine prefix (null display driver), kept warm; the three programs take turns
@@ -47,7 +56,7 @@ echo "load before: $(uptime)"
 "$root/cmake/wine-run.sh" "$windows/bench/windows/startup_bench.exe" "$runs" \
   bare "$(winpath "$work/bare_window.exe")" BareWindow - \
   small "$(winpath "$work/small/SETUP.EXE")" TSetupForm Install \
-  large "$(winpath "$work/large/SETUP.EXE")" TSetupForm Install | tee "$work/runs.txt"
+  large "$(winpath "$work/large/SETUP.EXE")" TSetupForm Install "${before[@]}" | tee "$work/runs.txt"
 echo "load after: $(uptime)"
 python3 - "$work/runs.txt" <<'PY'
 import re, sys
@@ -61,5 +70,9 @@ print(f"first paint, min/median/max ms: bare window {spread('bare')}, SETUP.EXE 
       f"SETUP.EXE beside 300 MB {spread('large')}")
 print(f"SETUP.EXE {small:.1f} ms against the bare window's {bare:.1f} ms: ratio {small / bare:.2f} (goal <= 1.5)")
 print(f"300 MB package {large:.1f} ms against {small:.1f} ms with the demo package (ratio {large / small:.2f})")
+if re.search(r"^before: ", text, re.M):
+    earlier = field("before", "median_painted_ms")
+    print(f"the older SETUP.EXE {spread('before')} ms: this one / the older {small / earlier:.2f}, "
+          f"the older / the bare window {earlier / bare:.2f}")
 print(f"slide-in ended {field('small', 'median_slide_ms'):.0f} ms after the first paint (27 ticks of 20 ms: 540 ms)")
 PY

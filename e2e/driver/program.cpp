@@ -80,9 +80,14 @@ void Program::waitFor(const std::string& what, const std::function<bool()>& cond
         if (!running())
             throw DriverError(name_ + " ended (exit code " + std::to_string(exitCode()) + ") while the driver waited for " +
                               what);
-        if (const auto dialog = unaskedDialog(awaited))
+        if (const auto dialog = unaskedDialog(awaited)) {
+            // The awaited change may have come between the first look and this one, with the
+            // next window right after it (a notice closed, then the log shown): that is no
+            // surprise, and the next wait sees the new window.
+            if (condition()) return;
             throw DriverError(name_ + " showed a window that the scenario did not expect while the driver waited for " +
                               what + ":\n" + dialog->describe());
+        }
         if (deadline.passed())
             throw DriverError(name_ + " did not show " + what + " " + deadline.describe() + ". On the screen:\n" +
                               describeScreen());
