@@ -14,7 +14,7 @@
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "fuzz/fuzz_checks.h"
-#include "tools/vtzpack/backup_headers.h"
+#include "tools/vtzpack/planning_sink.h"
 #include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/extract_plan.h"
 
@@ -85,10 +85,11 @@ void planAsExtractDoes(MemoryStream& archive) {
     archive.seek(0);
     try {
         const std::string folder = readString(archive);
-        vtzpack::HeaderSink sink;
-        walkBackupRecords(archive, sink);
         vtzpack::Selection everything({});
-        const std::vector<vtzpack::PlannedFile> files = vtzpack::planBackup(folder, sink.headers, everything);
+        vtzpack::BackupPlanner planner(folder, everything);
+        vtzpack::PlanningSink sink(planner);
+        walkBackupRecords(archive, sink);
+        const std::vector<vtzpack::PlannedFile> files = planner.finish();
         vtzpack::requireDistinctTargets(files, true, false);
         vtzpack::requireDistinctTargets(files, false, true);
     } catch (const Error&) {

@@ -3,7 +3,7 @@
 # 300 MB, mixed is noise, plain text and half zeros, text is laid out and compressible like a
 # program's folder; small: 20,000 files of 4 KiB on average, mixed; see
 # scripts/make-bench-tree.py) it measures, in one run, under Wine:
-#   ours    the install run of a package made by vtzpack, without a window (pacing 0, the
+#   ours    the install run of a package made by vtzpack, without a window (release build, pacing 0, the
 #           desktop shortcut made);
 #   window  what the user waits for: the real SETUP.EXE (release build) beside that package,
 #           driven through the system's mouse and keyboard by setup_click_bench, timed from the
@@ -22,9 +22,9 @@
 # the peak working set of its process (and of any process it starts); RUNS rounds, the order of
 # the programs rotated from round to round; the figures are min / median / max. All install
 # into absent folders on C:.
-# Goals: ours <= 0.75 x NSIS and <= 1.3 x the floor; the window <= 1.15 x ours and <= 0.8 x
+# Goals: ours <= 0.75 x NSIS and <= 1.3 x the floor; the window <= 1.15 x the engine's own time and <= 0.8 x
 # NSIS; our peak working set <= the largest entry + 32 MiB.
-#   scripts/install-bench.sh [TOTAL_MB] [FILES] [RUNS] [TREES]     (TREES: "mixed text small")
+#   scripts/install-bench.sh [TOTAL_MB] [FILES] [RUNS] [TREES]     (TREES: "mixed text small", or many)
 # PROGRAMS="ours window nsis floor" leaves out NSIS with its window, which takes some 6 minutes
 # on the small tree; PROGRAMS="window signed" measures the signature's check.
 set -euo pipefail
@@ -43,11 +43,13 @@ winpath() { echo "Z:${1//\//\\}"; }
 "$root/scripts/install-deps.sh" nsis
 [ -f "$build/CMakeCache.txt" ] || cmake --preset windows >/dev/null
 [ -f "$root/build/native/CMakeCache.txt" ] || cmake --preset native >/dev/null
-cmake --build "$build" -j "$jobs" --target install_bench install_floor measure_run setup_click_bench >/dev/null
-# SETUP.EXE as it ships: the release build.
+cmake --build "$build" -j "$jobs" --target measure_run setup_click_bench >/dev/null
+# SETUP.EXE as it ships: the release build; the headless engine and the floor built the same
+# way (the build tree's copies carry some 11 MiB of debug information, which Wine maps and
+# counts in their working set).
 dist="$root/build/dist-windows"
 [ -f "$dist/CMakeCache.txt" ] || cmake --preset dist-windows >/dev/null
-cmake --build "$dist" -j "$jobs" --target setup >/dev/null
+cmake --build "$dist" -j "$jobs" --target setup install_bench install_floor >/dev/null
 cmake --build "$root/build/native" -j "$jobs" --target vtzpack >/dev/null
 
 read -r -a programs <<<"${PROGRAMS:-ours window nsis nsiswin floor}"
@@ -70,21 +72,26 @@ for tree in $trees; do
   here="$work/$tree"
   case $tree in
     small) kind=mixed tree_mb=78 tree_files=20000 ;;
+    many) kind=mixed tree_mb=98 tree_files=100000 ;;
     *) kind=$tree tree_mb=$total_mb tree_files=$files ;;
   esac
-  # The tree, the package and the NSIS installers are kept from run to run while the size stays.
-  if [ "$(cat "$here/made-with" 2>/dev/null)" != "$tree_mb $tree_files 2" ]; then
+  if [ "$kind" = mixed ]; then program='dir00\sub0\file00000.bin'; else program='bin\Bench.exe'; fi
+  # The tree and the package are kept from run to run while the size stays; the NSIS installers
+  # are made when a run first needs them (makensis takes some 15 minutes on the many tree).
+  if [ "$(cat "$here/made-with" 2>/dev/null)" != "$tree_mb $tree_files 3" ]; then
     rm -rf "$here" && mkdir -p "$here"
-    echo "making the $tree tree, its package and its NSIS installers"
+    echo "making the $tree tree and its package"
     python3 "$root/scripts/make-bench-tree.py" "$here/product" "$tree_mb" "$tree_files" "$kind"
-    if [ "$kind" = mixed ]; then program='dir00\sub0\file00000.bin'; else program='bin\Bench.exe'; fi
     printf 'ship = Bench\nfolder = C:\\Bench\nprogram = %s\nshortcut = Bench\npacing = 0\nsource = product\n' \
       "$program" >"$here/bench.manifest"
     "$vtzpack" build "$here/bench.manifest" -o "$here/SetupData.vtz" >/dev/null
+    mkdir -p "$here/shipped"
+    echo "$tree_mb $tree_files 3" >"$here/made-with"
+  fi
+  if [[ " ${programs[*]} " == *" nsis"* ]] && [ ! -f "$here/BenchNsisWindow.exe" ]; then
+    echo "making the $tree tree's NSIS installers"
     python3 "$root/scripts/make-bench-nsi.py" "$here" "$program" --window
     (cd "$here" && makensis -V1 bench.nsi >/dev/null && makensis -V1 bench-window.nsi >/dev/null)
-    mkdir -p "$here/shipped"
-    echo "$tree_mb $tree_files 2" >"$here/made-with"
   fi
   python3 - "$here" "$tree" <<'PY'
 import os, sys, zlib, struct
@@ -94,7 +101,8 @@ at = 4 + struct.unpack_from("<I", data, 0)[0]
 at += 4 + struct.unpack_from("<I", data, at)[0]
 cabinet = zlib.decompressobj(-15).decompress(data[at:])
 sizes = [os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(os.path.join(here, "product")) for f in fs]
-nsis = os.path.getsize(os.path.join(here, "BenchNsis.exe"))
+nsis_path = os.path.join(here, "BenchNsis.exe")
+nsis = os.path.getsize(nsis_path) if os.path.exists(nsis_path) else float("nan")
 print(f"{tree} tree: {len(sizes)} files, {sum(sizes) / 1048576:.1f} MiB, largest {max(sizes) / 1048576:.1f} MiB; "
       f"package {len(data) / 1048576:.1f} MiB (cabinet {len(cabinet) / 1048576:.1f} MiB), "
       f"NSIS installer {nsis / 1048576:.1f} MiB")
@@ -123,11 +131,11 @@ PY
       rm -rf "$out"
       rm -f "$drive_c/BenchDesktop"/*.lnk "$desktop/Bench.lnk"
       case $who in
-        ours) cmd=("$build/bench/windows/install_bench.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-ours' 'C:\BenchDesktop') ;;
+        ours) cmd=("$dist/bench/windows/install_bench.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-ours' 'C:\BenchDesktop') ;;
         window | signed) cmd=() ;;
         nsis) cmd=("$(winpath "$here/BenchNsis.exe")" /S '/D=C:\Bench-nsis') ;;
         nsiswin) cmd=("$(winpath "$here/BenchNsisWindow.exe")" '/D=C:\Bench-nsiswin') ;;
-        floor) cmd=("$build/bench/windows/install_floor.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-floor') ;;
+        floor) cmd=("$dist/bench/windows/install_floor.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-floor') ;;
       esac
       if [ "$who" = window ]; then
         "$run" "$build/e2e/setup_click_bench.exe" "$(winpath "$here/shipped")" 'C:\Bench-window' >"$work/last.txt"

@@ -12,10 +12,10 @@
 #include "formats/inflate_stream.h"
 #include "formats/package.h"
 #include "formats/stamp.h"
-#include "tools/vtzpack/backup_headers.h"
 #include "tools/vtzpack/counting_stream.h"
 #include "tools/vtzpack/extract_plan.h"
 #include "tools/vtzpack/output_folder.h"
+#include "tools/vtzpack/planning_sink.h"
 
 namespace vantrim::vtzpack {
 namespace {
@@ -152,11 +152,11 @@ void extractBackup(const std::string& archivePath, const ExtractOptions& options
         throw Error("folder field: " + e.message());
     }
     const std::int64_t firstRecord = archive.position();
-    HeaderSink headers;
-    walkBackupRecords(archive, headers);
-
     Selection selection(options.patterns);
-    const std::vector<PlannedFile> files = planBackup(folder, headers.headers, selection);
+    BackupPlanner planner(folder, selection);
+    PlanningSink planning(planner);
+    walkBackupRecords(archive, planning);
+    const std::vector<PlannedFile> files = planner.finish();
     OutputFolder output(options.folder, options.force);
     requireWritable(files, output, options.force);
     output.create();

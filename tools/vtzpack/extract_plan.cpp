@@ -156,28 +156,44 @@ std::vector<PlannedFile> planPackage(const Package& package, Selection& selectio
     return planner.finish();
 }
 
+BackupPlanner::BackupPlanner(std::string folder, Selection& selection)
+    : folder_(std::move(folder)),
+      base_(!folder_.empty() && folder_.back() == '\\' ? folder_ : folder_ + "\\"),
+      selection_(selection) {}
+
+void BackupPlanner::add(const BackupRecordHeader& record) {
+    const std::size_t index = index_++;
+    if (refusal_) return;
+    const std::string& name = record.name;
+    const auto label = [&] { return "record " + std::to_string(index + 1) + " " + quotedName(name); };
+    const bool below = name.size() > base_.size() && name.compare(0, base_.size(), base_) == 0;
+    if (!below) {
+        // Selected by its whole name, so that no pattern can hide it when none is given.
+        if (selection_.selects(name))
+            refusal_ = refusal(label(), "it is not below the archive's folder " + quotedName(folder_));
+        return;
+    }
+    const std::string path = name.substr(base_.size());
+    if (!selection_.selects(path)) return;
+    RelativePath relative = relativePath(path);
+    if (relative.refusal) {
+        refusal_ = refusal(label(), *relative.refusal);
+        return;
+    }
+    files_.push_back({label(), std::move(relative.parts), record.stamp, index});
+}
+
+std::vector<PlannedFile> BackupPlanner::finish() {
+    if (refusal_) throw Error(*refusal_);
+    selection_.requireEveryPatternUsed("record");
+    return std::move(files_);
+}
+
 std::vector<PlannedFile> planBackup(const std::string& folder, const std::vector<BackupRecordHeader>& records,
                                     Selection& selection) {
-    const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
-    std::vector<PlannedFile> files;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string& name = records[i].name;
-        const std::string label = "record " + std::to_string(i + 1) + " " + quotedName(name);
-        const bool below = name.size() > base.size() && name.compare(0, base.size(), base) == 0;
-        if (!below) {
-            // Selected by its whole name, so that no pattern can hide it when none is given.
-            if (selection.selects(name))
-                throw Error(refusal(label, "it is not below the archive's folder " + quotedName(folder)));
-            continue;
-        }
-        const std::string path = name.substr(base.size());
-        if (!selection.selects(path)) continue;
-        RelativePath relative = relativePath(path);
-        if (relative.refusal) throw Error(refusal(label, *relative.refusal));
-        files.push_back({label, std::move(relative.parts), records[i].stamp, i});
-    }
-    selection.requireEveryPatternUsed("record");
-    return files;
+    BackupPlanner planner(folder, selection);
+    for (const BackupRecordHeader& record : records) planner.add(record);
+    return planner.finish();
 }
 
 void requireDistinctTargets(const std::vector<PlannedFile>& files, bool caseInsensitive, bool force) {

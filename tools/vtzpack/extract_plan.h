@@ -71,7 +71,25 @@ private:
 std::vector<PlannedFile> planPackage(const Package& package, Selection& selection);
 
 // The name of each record below the archive's folder field: "c:\Vantrim\bin\x.dll" in an
-// archive of "c:\Vantrim" is "bin\x.dll". A name outside the folder field is refused.
+// archive of "c:\Vantrim" is "bin\x.dll". A name outside the folder field is refused. The
+// records are planned one by one as a walk of the archive meets them, and only the selected
+// files are kept; a refusal waits for finish(), so that a fault found later in the archive is
+// reported first, as when the whole archive was read before the plan.
+class BackupPlanner {
+public:
+    BackupPlanner(std::string folder, Selection& selection);
+    void add(const BackupRecordHeader& record);
+    // The files to write; or the first refusal, then a pattern that selected nothing.
+    std::vector<PlannedFile> finish();
+
+private:
+    std::string folder_, base_;
+    Selection& selection_;
+    std::size_t index_ = 0;
+    std::vector<PlannedFile> files_;
+    std::optional<std::string> refusal_;
+};
+
 std::vector<PlannedFile> planBackup(const std::string& folder, const std::vector<BackupRecordHeader>& records,
                                     Selection& selection);
 

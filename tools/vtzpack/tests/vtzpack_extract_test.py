@@ -282,6 +282,14 @@ with tempfile.TemporaryDirectory() as tmp:
         expect_refusal(f"backup: {name}", tmp, ["extract-backup", archive, "-o", "unsafe"],
                        ["record 2", "is refused"] + reasons)
         check(not os.path.exists(os.path.join(tmp, "unsafe")), f"backup: {name}: the output folder was made")
+    # A refused record before a broken one: the archive's fault is told, as the whole archive is
+    # read before any record is planned or refused.
+    broken = backup_bytes(b"C:\\Data", records[:1] + [(b"C:\\Data\\..\\x.txt", STAMP, b"evil")] + records[2:])
+    told = expect_refusal("backup: a refused record, then a cut", tmp,
+                          ["extract-backup", write("refused-then-cut.vtb", broken[:-10]), "-o", "refused-then-cut"],
+                          ["record 3"])
+    check("is refused" not in told, f"backup: a refused record, then a cut: told {told!r}")
+    check(not os.path.exists(os.path.join(tmp, "refused-then-cut")), "backup: a refused record, then a cut: the output folder was made")
     whole = backup_bytes(b"C:\\Data", records)
     for cut in (0, 5, 12, 30, len(whole) - 1):   # at 11 the folder field alone is a whole archive
         expect_refusal(f"backup cut at {cut}", tmp, ["extract-backup", write("cut.vtb", whole[:cut]), "-o", "cut"], [])
