@@ -130,6 +130,8 @@ PY
       out="$drive_c/Bench-$who"
       rm -rf "$out"
       rm -f "$drive_c/BenchDesktop"/*.lnk "$desktop/Bench.lnk"
+      # What the previous run wrote goes to the disk first, so that no run pays for another's.
+      sync
       case $who in
         ours) cmd=("$dist/bench/windows/install_bench.exe" "$(winpath "$here/SetupData.vtz")" 'C:\Bench-ours' 'C:\BenchDesktop') ;;
         window | signed) cmd=() ;;
@@ -144,7 +146,7 @@ PY
       else
         "$run" "$measure" "${cmd[@]}" >"$work/last.txt"
       fi
-      line="$tree $who $(grep '^seconds=' "$work/last.txt")"
+      line="$tree $who $(grep '^seconds=' "$work/last.txt" | tr -d '\r')"
       # The engine's own time, from before the package is opened to after the shortcut, without
       # the process's start and end: what the window's time from the click is compared with.
       [ "$who" = ours ] && line="$line engine_$(grep -a '^install seconds=' "$work/last.txt" | grep -o 'seconds=[0-9.]*')"
