@@ -38,6 +38,10 @@ void stopWaiting() {
 }
 
 void pressKey(HWND window, WPARAM key) {
+    // Keys go where the focus is, which a form gives its control when it is activated. A form
+    // shown while another program (another test) holds the foreground is not activated: it is
+    // activated here, as a person clicks a window before typing into it.
+    if (const HWND focus = GetFocus(); !focus || (focus != window && !IsChild(window, focus))) SetActiveWindow(window);
     const HWND focus = GetFocus();
     const HWND target = focus && (focus == window || IsChild(window, focus)) ? focus : window;
     PostMessageA(target, WM_KEYDOWN, key, 1);
