@@ -18,7 +18,7 @@ total_mb=${1:-300} files=${2:-2000} runs=${3:-3} build=${4:-$root/build/windows}
 work="$build/backup-bench"
 run="$root/cmake/wine-run.sh"
 bench="$build/bench/windows/backup_bench.exe"
-winpath() { echo "Z:${1//\//\\}"; }
+. "$root/scripts/bench-common.sh"
 
 jobs=${JOBS:-2}
 [ -f "$build/CMakeCache.txt" ] || cmake --preset windows >/dev/null
@@ -35,8 +35,7 @@ python3 "$root/scripts/make-bench-tree.py" "$work/tree" "$total_mb" "$files"
 # after its backup.
 mkdir -p "$work/shipped" "$work/product"
 echo "written after the backup" >"$work/product/bench-note.txt"
-printf 'ship = Bench\nfolder = C:\\Bench\nprogram = bench-note.txt\nshortcut = Bench\npacing = 0\nsource = product\n' \
-  >"$work/bench.manifest"
+bench_manifest "$work" bench-note.txt
 "$root/build/native/tools/vtzpack/vtzpack" build "$work/bench.manifest" -o "$work/shipped/SetupData.vtz" >/dev/null
 cp "$dist/app/SETUP.EXE" "$work/shipped/"
 shipped=$(winpath "$work/shipped")

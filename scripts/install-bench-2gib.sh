@@ -11,7 +11,7 @@ entry_mib=${1:-768}
 work="$root/build/install-bench-2gib"
 run="$root/cmake/wine-run.sh"
 bench="$root/build/windows/bench/windows/install_large_bench.exe"
-winpath() { echo "Z:${1//\//\\}"; }
+. "$root/scripts/bench-common.sh"
 
 rm -rf "$work" && mkdir -p "$work/out"
 trap 'rm -rf "$work"' EXIT

@@ -37,7 +37,7 @@ run="$root/cmake/wine-run.sh"
 measure="$build/bench/windows/measure_run.exe"
 vtzpack="$root/build/native/tools/vtzpack/vtzpack"
 drive_c="$build/wineprefix/drive_c"
-winpath() { echo "Z:${1//\//\\}"; }
+. "$root/scripts/bench-common.sh"
 
 # What it needs, built or installed when missing.
 "$root/scripts/install-deps.sh" nsis
@@ -56,12 +56,7 @@ read -r -a programs <<<"${PROGRAMS:-ours window nsis nsiswin floor}"
 signing="$work/signing"
 if [[ " ${programs[*]} " == *" signed "* ]]; then
   "$root/scripts/install-deps.sh" osslsigncode
-  rm -rf "$signing" && mkdir -p "$signing"
-  echo "throwaway password" >"$signing/password.txt"
-  (cd "$signing" &&
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout bench.key -days 2 -subj /CN=Bench\ Vendor \
-      -addext extendedKeyUsage=codeSigning -out bench.pem 2>/dev/null &&
-    openssl pkcs12 -export -inkey bench.key -in bench.pem -out bench.pfx -passout file:password.txt)
+  make_bench_certificate "$signing"
 fi
 
 echo "start: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
@@ -75,15 +70,14 @@ for tree in $trees; do
     many) kind=mixed tree_mb=98 tree_files=100000 ;;
     *) kind=$tree tree_mb=$total_mb tree_files=$files ;;
   esac
-  if [ "$kind" = mixed ]; then program='dir00\sub0\file00000.bin'; else program='bin\Bench.exe'; fi
+  program=$(bench_program "$kind")
   # The tree and the package are kept from run to run while the size stays; the NSIS installers
   # are made when a run first needs them (makensis takes some 15 minutes on the many tree).
   if [ "$(cat "$here/made-with" 2>/dev/null)" != "$tree_mb $tree_files 3" ]; then
     rm -rf "$here" && mkdir -p "$here"
     echo "making the $tree tree and its package"
     python3 "$root/scripts/make-bench-tree.py" "$here/product" "$tree_mb" "$tree_files" "$kind"
-    printf 'ship = Bench\nfolder = C:\\Bench\nprogram = %s\nshortcut = Bench\npacing = 0\nsource = product\n' \
-      "$program" >"$here/bench.manifest"
+    bench_manifest "$here" "$program"
     "$vtzpack" build "$here/bench.manifest" -o "$here/SetupData.vtz" >/dev/null
     mkdir -p "$here/shipped"
     echo "$tree_mb $tree_files 3" >"$here/made-with"

@@ -16,7 +16,7 @@ runs=${1:-15}
 work="$root/build/startup-bench"
 windows="$root/build/windows"
 vtzpack="$root/build/native/tools/vtzpack/vtzpack"
-winpath() { echo "Z:${1//\//\\}"; }
+. "$root/scripts/bench-common.sh"
 
 mkdir -p "$work/small" "$work/large"
 # The programs as they ship: without the build tree's debug information (16 MB in SETUP.EXE),

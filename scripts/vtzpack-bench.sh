@@ -18,44 +18,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-2}
 vtzpack="$root/build/dist-native/tools/vtzpack/vtzpack"
 work=${WORK:-$root/build/vtzpack-bench}
+. "$root/scripts/bench-common.sh"
 
 # What it needs, built or installed when missing.
 "$root/scripts/install-deps.sh" nsis time
 [ -f "$root/build/dist-native/CMakeCache.txt" ] || cmake --preset dist-native >/dev/null
 cmake --build "$root/build/dist-native" -j "$jobs" --target vtzpack >/dev/null
 
-# Runs a command, printing "seconds=S peak_mib=M" for it; its own output goes to a log.
-measure() {
-  local log=$1
-  shift
-  /usr/bin/time -f 'seconds=%e peak_kib=%M' -o "$log.time" "$@" >"$log" 2>&1
-  awk -F'[= ]' '{ printf "seconds=%s peak_mib=%.1f\n", $2, $4 / 1024 }' "$log.time"
-}
-
-manifest() {   # FOLDER PROGRAM
-  printf 'ship = Bench\nfolder = C:\\Bench\nprogram = %s\nshortcut = Bench\npacing = 0\nsource = product\n' "$2" >"$1/bench.manifest"
-}
-
 if [ "${1:-}" = "--huge" ]; then
   gib=${2:-5}
   here="$work/huge"
   rm -rf "$here" && mkdir -p "$here/product"
   trap 'rm -rf "$here"' EXIT
-  # Files of 1 GiB, each a random MiB repeated with a counter in it: written in seconds,
-  # compressible like noise, read and compressed whole by the build.
-  python3 - "$here/product" "$gib" <<'PY'
-import os, struct, sys
-folder, gib = sys.argv[1], int(sys.argv[2])
-base = bytearray(os.urandom(1 << 20))
-for f in range(gib):
-    with open(os.path.join(folder, f"part{f}.bin"), "wb") as out:
-        for block in range(1024):
-            base[:8] = struct.pack("<Q", f * 1024 + block)
-            out.write(base)
-PY
-  manifest "$here" 'part0.bin'
+  make_huge_product "$here/product" "$gib"
+  bench_manifest "$here" 'part0.bin'
   echo "start: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
-  result=$(measure "$here/build.log" "$vtzpack" build "$here/bench.manifest" -o "$here/SetupData.vtz")
+  result=$(measure_linux "$here/build.log" "$vtzpack" build "$here/bench.manifest" -o "$here/SetupData.vtz")
   echo "end: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
   size=$(stat -c %s "$here/SetupData.vtz")
   echo "product of $gib GiB in $gib files: $result package_mib=$((size >> 20))"
@@ -110,9 +88,9 @@ echo "start: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
 for tree in $trees; do
   here="$work/$tree"
   case $tree in
-    mixed) size="$total_mb $files mixed" program='dir00\sub0\file00000.bin' ;;
-    text) size="$total_mb $files text" program='bin\Bench.exe' ;;
-    many) size="98 100000 mixed" program='dir00\sub0\file00000.bin' ;;
+    mixed) size="$total_mb $files mixed" program=$(bench_program mixed) ;;
+    text) size="$total_mb $files text" program=$(bench_program text) ;;
+    many) size="98 100000 mixed" program=$(bench_program mixed) ;;
     *) echo "unknown tree $tree"; exit 1 ;;
   esac
   # The tree and its NSIS script are kept from run to run while the size stays.
@@ -121,7 +99,7 @@ for tree in $trees; do
     echo "making the $tree tree"
     # shellcheck disable=SC2086
     python3 "$root/scripts/make-bench-tree.py" "$here/product" $size
-    manifest "$here" "$program"
+    bench_manifest "$here" "$program"
     python3 "$root/scripts/make-bench-nsi.py" "$here" "$program"
     echo "$size" >"$here/made-with"
   fi
@@ -138,7 +116,7 @@ for tree in $trees; do
         nsis) out=BenchNsis.exe cmd=(makensis -V1 "$here/bench.nsi") ;;
       esac
       rm -f "$here/$out"
-      line="$tree $who $(cd "$here" && measure "$here/$who.log" "${cmd[@]}") bytes=$(stat -c %s "$here/$out")"
+      line="$tree $who $(cd "$here" && measure_linux "$here/$who.log" "${cmd[@]}") bytes=$(stat -c %s "$here/$out")"
       echo "$line" | tee -a "$results"
     done
   done

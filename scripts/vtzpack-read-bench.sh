@@ -23,7 +23,7 @@ linux="$root/build/dist-native/tools/vtzpack/vtzpack"
 windows=${WINDOWS_VTZPACK:-$root/build/dist-windows/tools/vtzpack/vtzpack.exe}
 measure="$root/build/windows/bench/windows/measure_run.exe"
 run="$root/cmake/wine-run.sh"
-winpath() { echo "Z:${1//\//\\}"; }
+. "$root/scripts/bench-common.sh"
 
 "$root/scripts/install-deps.sh" time osslsigncode
 for tree in windows dist-native dist-windows; do
@@ -38,9 +38,7 @@ measure() {   # SYSTEM LOG COMMAND...
   local system=$1 log=$2
   shift 2
   if [ "$system" = linux ]; then
-    /usr/bin/time -f 'seconds=%e peak_kib=%M' -o "$log.time" "$@" >"$log" 2>&1 ||
-      { echo "FAILED: $* (see $log)" >&2; return 1; }
-    awk -F'[= ]' '{ printf "seconds=%s peak_mib=%.1f\n", $2, $4 / 1024 }' "$log.time"
+    measure_linux "$log" "$@" || { echo "FAILED: $* (see $log)" >&2; return 1; }
   else
     # measure_run prints its line last; the program's own output comes before it.
     VANTRIM_BUILD_DIR="$root/build/windows" "$run" "$measure" "$windows" "$@" >"$log" 2>&1 || true
@@ -56,12 +54,7 @@ path_for() { [ "$1" = linux ] && echo "$2" || winpath "$2"; }
 signing="$work/signing"
 make_signing() {
   [ -f "$signing/installer.exe" ] && return
-  rm -rf "$signing" && mkdir -p "$signing"
-  echo "throwaway password" >"$signing/password.txt"
-  (cd "$signing" &&
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout bench.key -days 2 -subj /CN=Bench\ Vendor \
-      -addext extendedKeyUsage=codeSigning -out bench.pem 2>/dev/null &&
-    openssl pkcs12 -export -inkey bench.key -in bench.pem -out bench.pfx -passout file:password.txt)
+  make_bench_certificate "$signing"
   osslsigncode sign -pkcs12 "$signing/bench.pfx" -readpass "$signing/password.txt" -h sha256 -n Bench \
     -in "$windows" -out "$signing/installer.exe" >/dev/null
 }
@@ -135,17 +128,8 @@ if [ "${1:-}" = "--huge" ]; then
   here="$work/huge"
   rm -rf "$here" && mkdir -p "$here/product"
   trap 'rm -rf "$here"' EXIT
-  python3 - "$here/product" "$gib" <<'PY'
-import os, struct, sys
-folder, gib = sys.argv[1], int(sys.argv[2])
-base = bytearray(os.urandom(1 << 20))
-for f in range(gib):
-    with open(os.path.join(folder, f"part{f}.bin"), "wb") as out:
-        for block in range(1024):
-            base[:8] = struct.pack("<Q", f * 1024 + block)
-            out.write(base)
-PY
-  printf 'ship = Bench\nfolder = C:\\Bench\nprogram = part0.bin\nshortcut = Bench\npacing = 0\nsource = product\n' >"$here/bench.manifest"
+  make_huge_product "$here/product" "$gib"
+  bench_manifest "$here" part0.bin
   "$linux" build "$here/bench.manifest" -o "$here/SetupData.vtz" --quiet >/dev/null
   echo "start: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
   for system in linux wine; do
@@ -171,9 +155,9 @@ echo "start: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
 for tree in $trees; do
   here="$work/$tree"
   case $tree in
-    mixed) size="300 2000 mixed" program='dir00\sub0\file00000.bin' ;;
-    text) size="300 2000 text" program='bin\Bench.exe' ;;
-    many) size="98 100000 mixed" program='dir00\sub0\file00000.bin' ;;
+    mixed) size="300 2000 mixed" program=$(bench_program mixed) ;;
+    text) size="300 2000 text" program=$(bench_program text) ;;
+    many) size="98 100000 mixed" program=$(bench_program mixed) ;;
     *) echo "unknown tree $tree"; exit 1 ;;
   esac
   # The tree, its package and its archive are kept from run to run while the size stays.
@@ -186,8 +170,7 @@ for tree in $trees; do
       echo "$size" >"$here/product-made-with"
     fi
     echo "making the $tree tree's signed package and backup archive"
-    printf 'ship = Bench\nfolder = C:\\Bench\nprogram = %s\nshortcut = Bench\npacing = 0\nsource = product\n' \
-      "$program" >"$here/bench.manifest"
+    bench_manifest "$here" "$program"
     "$linux" build "$here/bench.manifest" -o "$here/SetupData.vtz" --quiet \
       --sign-cert "$signing/bench.pfx" --sign-password-file "$signing/password.txt" >/dev/null
     make_archive "$here/product" "$here/backup.vtb"
