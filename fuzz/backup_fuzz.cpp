@@ -14,9 +14,9 @@
 #include "formats/error.h"
 #include "formats/fields.h"
 #include "fuzz/fuzz_checks.h"
-#include "tools/vtzpack/planning_sink.h"
 #include "tools/vtzpack/backup_listing.h"
 #include "tools/vtzpack/extract_plan.h"
+#include "tools/vtzpack/planning_sink.h"
 
 using namespace vantrim;
 using namespace vantrim::fuzz;
