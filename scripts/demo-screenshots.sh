@@ -14,6 +14,9 @@ suffix=""
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build/demo"
 scenarios="$root/build/windows/e2e/e2e_scenarios.exe"
+# What only the screenshots need, besides what the build installs: a window's id on the
+# virtual display (x11-utils) and its picture (imagemagick).
+"$root/scripts/install-deps.sh" x11-utils imagemagick
 for tool in Xvfb wine winepath xwininfo import; do
   command -v $tool >/dev/null || { echo "demo: $tool is missing (apt-get install xvfb wine wine64 x11-utils imagemagick)" >&2; exit 1; }
 done
