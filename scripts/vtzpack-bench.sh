@@ -37,44 +37,21 @@ if [ "${1:-}" = "--huge" ]; then
   echo "end: $(date -u +%FT%TZ), $(uptime | sed 's/^ *//')"
   size=$(stat -c %s "$here/SetupData.vtz")
   echo "product of $gib GiB in $gib files: $result package_mib=$((size >> 20))"
-  # vtzpack list holds a cabinet in memory, up to 2 GiB: the package is checked by decoding it
-  # in pieces instead, against the files' MD5.
+  # The package holds the product: each file's name and SHA-256 as `vtzpack list` reads them,
+  # streaming, from the package.
+  "$vtzpack" list "$here/SetupData.vtz" --json --quiet >"$here/list.json"
   python3 - "$here" "$gib" <<'PY' || { echo "the package does NOT hold the product"; exit 1; }
-import hashlib, os, struct, sys, zlib
+import hashlib, json, os, sys
 here, gib = sys.argv[1], int(sys.argv[2])
-def md5(path):
-    h = hashlib.md5()
+def sha256(path):
+    h = hashlib.sha256()
     with open(path, "rb") as f:
         for piece in iter(lambda: f.read(1 << 20), b""):
             h.update(piece)
     return h.hexdigest()
-expected = [md5(os.path.join(here, "product", f"part{f}.bin")) for f in range(gib)]
-with open(os.path.join(here, "SetupData.vtz"), "rb") as f:
-    head = f.read(4); f.read(struct.unpack("<I", head)[0])
-    head = f.read(4); f.read(struct.unpack("<I", head)[0])
-    decoder, pending = zlib.decompressobj(-15), b""
-    def more():
-        global pending
-        piece = f.read(1 << 20)
-        pending += decoder.decompress(piece)
-        return bool(piece)
-    def take(n):
-        global pending
-        while len(pending) < n and more(): pass
-        out, pending = pending[:n], pending[n:]
-        assert len(out) == n, "cut short"
-        return out
-    def string(): return take(struct.unpack("<I", take(4))[0])
-    string(); take(4); string(); count = struct.unpack("<I", take(4))[0]
-    assert count == gib, f"{count} entries"
-    for i in range(count):
-        take(4); string(); string(); take(4); size = struct.unpack("<I", take(4))[0]
-        h = hashlib.md5()
-        while size:
-            chunk = take(min(size, 1 << 20)); h.update(chunk); size -= len(chunk)
-        assert h.hexdigest() == expected[i], f"entry {i + 1} differs"
-    while more(): pass
-    assert decoder.eof and not pending, "more after the last entry"
+expected = [(f"part{f}.bin", sha256(os.path.join(here, "product", f"part{f}.bin"))) for f in range(gib)]
+entries = [(e["name"], e["sha256"]) for e in json.load(open(os.path.join(here, "list.json")))["entries"]]
+assert entries == expected, f"{len(entries)} entries, not the product's {gib}, or one differs"
 print("the package holds every file of the product")
 PY
   exit 0
