@@ -3,8 +3,8 @@
 # 300 MB, mixed is noise, plain text and half zeros, text is laid out and compressible like a
 # program's folder; small: 20,000 files of 4 KiB on average, mixed; see
 # scripts/make-bench-tree.py) it measures, in one run, under Wine:
-#   ours    the install run of a package made by vtzpack, without a window (release build, pacing 0, the
-#           desktop shortcut made);
+#   ours    the install run of a package made by vtzpack, without a window (release build,
+#           pacing 0, the desktop shortcut made);
 #   window  what the user waits for: the real SETUP.EXE (release build) beside that package,
 #           driven through the system's mouse and keyboard by setup_click_bench, timed from the
 #           click on Install to the success question; it also times how soon the window answers
@@ -22,8 +22,8 @@
 # the peak working set of its process (and of any process it starts); RUNS rounds, the order of
 # the programs rotated from round to round; the figures are min / median / max. All install
 # into absent folders on C:.
-# Goals: ours <= 0.75 x NSIS and <= 1.3 x the floor; the window <= 1.15 x the engine's own time and <= 0.8 x
-# NSIS; our peak working set <= the largest entry + 32 MiB.
+# Goals: ours <= 0.75 x NSIS and <= 1.3 x the floor; the window <= 1.15 x the engine's own time
+# and <= 0.8 x NSIS; our peak working set <= the largest entry + 32 MiB.
 #   scripts/install-bench.sh [TOTAL_MB] [FILES] [RUNS] [TREES]     (TREES: "mixed text small", or many)
 # PROGRAMS="ours window nsis floor" leaves out NSIS with its window, which takes some 6 minutes
 # on the small tree; PROGRAMS="window signed" measures the signature's check.
