@@ -22,6 +22,8 @@ constexpr const char* kShipNameDesign = "ShipName";
 constexpr const char* kStatusDesign = "    ";
 // What a screen reader calls the folder box (the label above it ends in " :").
 constexpr const char* kFolderBoxName = "Current installation path";
+// What the header banner's logo says.
+constexpr const char* kBannerName = "Vantrim Ship Planning";
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -109,6 +111,7 @@ SetupForm::SetupForm(Settings settings)
       Timer2({.interval = 20, .enabled = false}) {
     setCancelButton(&Button3);
     Edit1.setAccessibleName(kFolderBoxName);
+    Image1.setAccessibleName(kBannerName);
     CheckBox1.setNamedBy(cxLabel1);
     // Down the window, then along the command buttons; Restore backup only while it shows.
     setTabOrder({&Edit1, &Button5, &CheckBox1, &Button4, &Button6, &Button3});

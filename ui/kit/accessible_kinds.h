@@ -28,6 +28,8 @@ AccessibleObject* newTextAreaObject(Memo& area);
 AccessibleObject* newProgressBarObject(ProgressBar& bar);
 // A panel that holds other controls.
 AccessibleObject* newPanelObject(Panel& panel);
+// A picture or an icon: a graphic, named by its given name (none: a screen reader passes it by).
+AccessibleObject* newGraphicObject(Control& picture);
 // A form: its caption; a dialog where it asks or tells something over the main window.
 AccessibleObject* newFormObject(Form& form, bool dialog);
 // The system's tree view as an outline whose items are read one by one (the folder chooser's).

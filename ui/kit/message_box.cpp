@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/kit/accessible_kinds.h"
 #include "ui/kit/application.h"
 #include "ui/kit/button.h"
 #include "ui/kit/common_texts.h"
@@ -44,6 +45,7 @@ public:
     static int size() { return currentSkin().questionIcon.size; }
 
 protected:
+    AccessibleObject* newAccessible() override { return newGraphicObject(*this); }
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (const auto result = paintMessage(handle(), message, wParam, [this](HDC dc) { paint(dc); }))
             return *result;

@@ -70,6 +70,8 @@ Picture::Picture(Panel& parent, const Args& args) : Control(parent.form(), &pare
     attach();
 }
 
+AccessibleObject* Picture::newAccessible() { return newGraphicObject(*this); }
+
 void Picture::setBitmap(UniqueBitmap bitmap) {
     bitmap_ = std::move(bitmap);
     InvalidateRect(handle(), nullptr, FALSE);

@@ -50,6 +50,7 @@ public:
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleObject* newAccessible() override;
 
 private:
     void paint(HDC dc);

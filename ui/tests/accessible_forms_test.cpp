@@ -58,6 +58,7 @@ TEST_F(AccessibleMainWindow, EveryControlSaysWhatItIs) {
     const std::vector<Expected> rows = {
         {"the window", f.handle(), ROLE_SYSTEM_CLIENT, "Installer | Vantrim | \xA9 2026 Orvik Maritime Software AS", {}, 0,
          kInvisible},
+        {"the header banner", f.Image1.handle(), ROLE_SYSTEM_GRAPHIC, "Vantrim Ship Planning", {}, kReadOnly, kFocusable},
         {"the ship name", f.Label4.handle(), ROLE_SYSTEM_STATICTEXT, "MV Nordlys", {}, kReadOnly},
         {"Label3", f.Label3.handle(), ROLE_SYSTEM_STATICTEXT,
          "Thank you for installing Vantrim. We are confident that you will experience Vantrim as a", {}, kReadOnly},

@@ -249,7 +249,7 @@ TEST_F(Accessible, TheFocusMovingToAControlIsToldOnce) {
 
 TEST_F(Accessible, AQuestionIsADialogToldAsItOpensAndAFailureNoticeAnAlert) {
     EventCounter events(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_DIALOGSTART, GetCurrentProcessId());
-    Reading box, message;
+    Reading box, message, icon;
     std::vector<Reading> buttons;
     HWND seen = nullptr;
     testing::whenWindowAppears("TMessageForm", [&](HWND window) {
@@ -257,6 +257,7 @@ TEST_F(Accessible, AQuestionIsADialogToldAsItOpensAndAFailureNoticeAnAlert) {
         const AccessibleRef dialog = AccessibleRef::ofWindow(window);
         box = dialog.read();
         for (HWND label : testing::childrenOfClass(window, "VantrimLabel")) message = readWindow(label);
+        for (HWND picture : testing::childrenOfClass(window, "VantrimIcon")) icon = readWindow(picture);
         for (HWND button : testing::childrenOfClass(window, "Button")) buttons.push_back(readWindow(button));
         testing::pressKey(window, VK_RETURN);
     });
@@ -267,6 +268,8 @@ TEST_F(Accessible, AQuestionIsADialogToldAsItOpensAndAFailureNoticeAnAlert) {
     EXPECT_EQ(box.description, "Do you wish to view the log?");
     EXPECT_EQ(message.role, ROLE_SYSTEM_STATICTEXT);
     EXPECT_EQ(message.name, "Do you wish to view the log?");
+    EXPECT_EQ(icon.role, ROLE_SYSTEM_GRAPHIC) << "the question mark";
+    EXPECT_EQ(icon.name, "");
     ASSERT_EQ(buttons.size(), 2u);
     std::sort(buttons.begin(), buttons.end(), [](const Reading& a, const Reading& b) { return a.name > b.name; });
     EXPECT_EQ(buttons[0].name, "Yes");
