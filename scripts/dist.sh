@@ -5,11 +5,12 @@
 #   vtzpack       the package tool for Linux: optimised, no sanitizers, no debug information
 #   SetupData.vtz the demo package (demo/vantrim.manifest), made by that vtzpack
 # Built in trees of their own (presets dist-windows and dist-native), so that the test trees
-# keep their debug information and sanitizers. With SIGN_CERT set, the two Windows programs
-# are signed through scripts/sign.sh (its settings are described there); without it they
-# are left unsigned and one line says so; the demo package is signed with the same settings
-# (vtzpack reads SIGN_CERT and SIGN_PASSWORD_FILE itself), and then checked against the signed
-# SETUP.EXE with `vtzpack verify`, as a vendor's release script would check the two files.
+# keep their debug information and sanitizers. With a signing key set (SIGN_PKCS11_URI for a
+# token, or SIGN_CERT for a PKCS#12 file), the two Windows programs are signed through
+# scripts/sign.sh (its settings are described there); without one they are left unsigned and
+# one line says so; the demo package is signed with the same key (vtzpack reads the SIGN_*
+# settings itself), and then checked against the signed SETUP.EXE with `vtzpack verify`, as a
+# vendor's release script would check the two files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -17,7 +18,8 @@ dist="$root/build/dist"
 cd "$root"
 
 # A signing setting that is wrong stops the run before the build, not after it.
-[ -z "${SIGN_CERT:-}" ] || scripts/sign.sh --check
+signing=${SIGN_PKCS11_URI:-${SIGN_CERT:-}}
+[ -z "$signing" ] || scripts/sign.sh --check
 
 cmake --preset dist-windows >/dev/null
 cmake --preset dist-native >/dev/null
@@ -37,17 +39,17 @@ windows_files=(
 for file in "${windows_files[@]}"; do
   path=${file%%|*} description=${file#*|}
   scripts/check-imports.sh "$path"
-  if [ -n "${SIGN_CERT:-}" ]; then
+  if [ -n "$signing" ]; then
     scripts/sign.sh "$path" "$dist/$(basename "$path")" "$description"
   else
     cp "$path" "$dist/"
   fi
 done
 "$dist/vtzpack" build demo/vantrim.manifest -o "$dist/SetupData.vtz"
-if [ -n "${SIGN_CERT:-}" ]; then
+if [ -n "$signing" ]; then
   "$dist/vtzpack" verify "$dist/SetupData.vtz" --installer "$dist/SETUP.EXE"
 else
-  echo "make dist: SIGN_CERT is not set, so the Windows programs are not signed"
+  echo "make dist: no signing key is set (SIGN_PKCS11_URI or SIGN_CERT), so the Windows programs are not signed"
 fi
 echo "Release files in $dist:"
 ls -l "$dist" | tail -n +2

@@ -12,6 +12,8 @@ packages=(
   wine wine64                                # runs the Windows programs and their tests
   python3                                    # the command-line tests of vtzpack
   osslsigncode openssl                       # signing the release files, and the tests' certificates
+  libengine-pkcs11-openssl                   # signing with a key on a token or HSM (PKCS#11)
+  softhsm2                                   # the tests' token
   xvfb                                       # make demo's screenshots where there is no display
   fonts-dejavu-core                          # the demo's stand-in for Verdana (see demo-prefix.sh)
 )

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/unique_resource.h"
+#include "signing/der.h"
 #include "signing/package_signing.h"
 
 namespace vantrim::signing::crypto_api {
@@ -31,5 +32,9 @@ Certificate certificateOf(PCCERT_CONTEXT cert);
 // as `take` is.
 bool eachPiece(Stream& content, std::int64_t size,
                const std::function<bool(const std::uint8_t* piece, DWORD n, bool last)>& take);
+
+// Whether the signature value, as a CMS signature holds it (RSA's most significant byte first,
+// ECDSA's two numbers in DER), signs the SHA-256 digest with the certificate's public key.
+bool signatureVerifies(PCCERT_CONTEXT certificate, const std::vector<std::uint8_t>& digest, der::View value);
 
 } // namespace vantrim::signing::crypto_api

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "base/unique_resource.h"
 #include "formats/error.h"
@@ -14,6 +15,7 @@
 #include "signing/crypto_api_win32.h"
 #include "signing/package_signing.h"
 #include "signing/password_file.h"
+#include "signing/store_signer_win32.h"
 
 namespace vantrim::signing {
 namespace {
@@ -134,71 +136,103 @@ struct WidePassword {
     ~WidePassword() { SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
 };
 
-} // namespace
+// A PKCS#12 file's certificate and key, imported into the user's key store when it is opened
+// and forgotten there again when it is done.
+class Pkcs12Signer final : public PackageSigner {
+public:
+    explicit Pkcs12Signer(const SigningSettings& settings) : name_(settings.certificate) {
+        std::ifstream file(settings.certificate, std::ios::binary);
+        if (!file) throw Error("cannot read the certificate " + settings.certificate + " (SIGN_CERT)");
+        std::vector<BYTE> pfx((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string utf8 = readPasswordFile(settings.passwordFile);
+        const WidePassword password(utf8);
+        SecureZeroMemory(utf8.data(), utf8.size());
 
-std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
-    std::ifstream file(settings.certificate, std::ios::binary);
-    if (!file) throw Error("cannot read the certificate " + settings.certificate + " (SIGN_CERT)");
-    std::vector<BYTE> pfx((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::string utf8 = readPasswordFile(settings.passwordFile);
-    const WidePassword password(utf8);
-    SecureZeroMemory(utf8.data(), utf8.size());
-
-    CRYPT_DATA_BLOB blob{static_cast<DWORD>(pfx.size()), pfx.data()};
-    const Store store(PFXImportCertStore(&blob, password.text.c_str(), CRYPT_EXPORTABLE));
-    // The certificate whose private key came with it.
-    CertContext signer;
-    for (PCCERT_CONTEXT c = nullptr; store && (c = CertEnumCertificatesInStore(store.get(), c));) {
-        DWORD size = 0;
-        if (CertGetCertificateContextProperty(c, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size)) {
-            signer = CertContext(CertDuplicateCertificateContext(c));
-            CertFreeCertificateContext(c);
-            break;
+        CRYPT_DATA_BLOB blob{static_cast<DWORD>(pfx.size()), pfx.data()};
+        store_ = Store(PFXImportCertStore(&blob, password.text.c_str(), CRYPT_EXPORTABLE));
+        // The certificate whose private key came with it.
+        for (PCCERT_CONTEXT c = nullptr; store_ && (c = CertEnumCertificatesInStore(store_.get(), c));) {
+            DWORD size = 0;
+            if (CertGetCertificateContextProperty(c, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &size)) {
+                signer_ = CertContext(CertDuplicateCertificateContext(c));
+                CertFreeCertificateContext(c);
+                break;
+            }
+        }
+        if (!signer_)
+            throw Error("the certificate " + settings.certificate + " could not be opened with the password in " +
+                        settings.passwordFile + " (wrong password, or not a PKCS#12 file with a private key)");
+        key_.emplace();
+        signingKey(signer_.get(), *key_);
+        if (key_->handle && !signsAsItsCertificateVerifies(*key_, signer_.get())) {
+            release();
+            throw Error("the certificate " + settings.certificate +
+                        " cannot sign here: its private key, as the system imported it, makes signatures that its "
+                        "public key does not verify (under Wine, a key with a CRT number a byte shorter than half its "
+                        "modulus is imported so: sign with the Linux vtzpack)");
         }
     }
-    if (!signer)
-        throw Error("the certificate " + settings.certificate + " could not be opened with the password in " +
-                    settings.passwordFile + " (wrong password, or not a PKCS#12 file with a private key)");
+    ~Pkcs12Signer() override { release(); }
 
-    const ScopeExit forgetKey([&] { forgetImportedKey(signer.get()); });
-    SigningKey key;
-    signingKey(signer.get(), key);
-    if (key.handle && !signsAsItsCertificateVerifies(key, signer.get()))
-        throw Error("the certificate " + settings.certificate +
-                    " cannot sign here: its private key, as the system imported it, makes signatures that its "
-                    "public key does not verify (under Wine, a key with a CRT number a byte shorter than half its "
-                    "modulus is imported so: sign with the Linux vtzpack)");
+    std::vector<std::uint8_t> sign(Stream& content, std::int64_t contentSize) override {
+        CMSG_SIGNER_ENCODE_INFO signerInfo{};
+        signerInfo.cbSize = sizeof signerInfo;
+        signerInfo.pCertInfo = signer_.get()->pCertInfo;
+        signerInfo.hCryptProv = key_->handle;
+        signerInfo.dwKeySpec = key_->keySpec;
+        signerInfo.HashAlgorithm.pszObjId = const_cast<char*>(szOID_NIST_sha256);
+        CERT_BLOB included{signer_.get()->cbCertEncoded, signer_.get()->pbCertEncoded};
+        CMSG_SIGNED_ENCODE_INFO info{};
+        info.cbSize = sizeof info;
+        info.cSigners = 1;
+        info.rgSigners = &signerInfo;
+        info.cCertEncoded = 1;
+        info.rgCertEncoded = &included;
+        std::vector<std::uint8_t> signature;
+        if (key_->handle) {
+            const Message message(CryptMsgOpenToEncode(kEncoding, CMSG_DETACHED_FLAG, CMSG_SIGNED, &info, nullptr, nullptr));
+            // The content goes to the message a piece at a time, the last update marked final.
+            if (message && eachPiece(content, contentSize, [&](const std::uint8_t* piece, DWORD n, bool last) {
+                    return CryptMsgUpdate(message.get(), piece, n, last) != FALSE;
+                }))
+                signature = messageParam(message.get(), CMSG_CONTENT_PARAM);
+        }
+        if (signature.empty()) {
+            const DWORD error = GetLastError();
+            throw Error("the package could not be signed with the certificate " + name_ + ": " +
+                            win32::systemErrorText(error),
+                        error);
+        }
+        return signature;
+    }
 
-    CMSG_SIGNER_ENCODE_INFO signerInfo{};
-    signerInfo.cbSize = sizeof signerInfo;
-    signerInfo.pCertInfo = signer.get()->pCertInfo;
-    signerInfo.hCryptProv = key.handle;
-    signerInfo.dwKeySpec = key.keySpec;
-    signerInfo.HashAlgorithm.pszObjId = const_cast<char*>(szOID_NIST_sha256);
-    CERT_BLOB included{signer.get()->cbCertEncoded, signer.get()->pbCertEncoded};
-    CMSG_SIGNED_ENCODE_INFO info{};
-    info.cbSize = sizeof info;
-    info.cSigners = 1;
-    info.rgSigners = &signerInfo;
-    info.cCertEncoded = 1;
-    info.rgCertEncoded = &included;
-    std::vector<std::uint8_t> signature;
-    if (key.handle) {
-        const Message message(CryptMsgOpenToEncode(kEncoding, CMSG_DETACHED_FLAG, CMSG_SIGNED, &info, nullptr, nullptr));
-        // The content goes to the message a piece at a time, the last update marked final.
-        if (message && eachPiece(content, contentSize, [&](const std::uint8_t* piece, DWORD n, bool last) {
-                return CryptMsgUpdate(message.get(), piece, n, last) != FALSE;
-            }))
-            signature = messageParam(message.get(), CMSG_CONTENT_PARAM);
+private:
+    // The key's handles are released before the imported key is forgotten.
+    void release() {
+        if (!signer_) return;
+        key_.reset();
+        forgetImportedKey(signer_.get());
+        signer_ = {};
     }
-    if (signature.empty()) {
-        const DWORD error = GetLastError();
-        throw Error("the package could not be signed with the certificate " + settings.certificate + ": " +
-                        win32::systemErrorText(error),
-                    error);
-    }
-    return signature;
+
+    std::string name_;
+    Store store_;
+    CertContext signer_;
+    std::optional<SigningKey> key_;
+};
+
+} // namespace
+
+std::unique_ptr<PackageSigner> openSigner(const SigningSettings& settings) {
+    if (settings.onToken())
+        throw Error("SIGN_PKCS11_URI names a key on a token, which the Linux vtzpack reaches: on Windows, the token's "
+                    "certificate is in the certificate store, so name it by SIGN_THUMBPRINT");
+    if (settings.inStore()) return storeSigner(settings);
+    return std::make_unique<Pkcs12Signer>(settings);
 }
 
+std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
+    return openSigner(settings)->sign(content, contentSize);
+}
 
 } // namespace vantrim::signing

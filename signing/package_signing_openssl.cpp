@@ -16,32 +16,13 @@
 #include "formats/error.h"
 #include "signing/package_signing.h"
 #include "signing/password_file.h"
+#include "signing/openssl_owners.h"
 #include "signing/pe_certificate.h"
+#include "signing/token_key_openssl.h"
 
 namespace vantrim::signing {
 namespace {
 
-template <auto Free>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const { Free(p); }
-};
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, Deleter<CMS_ContentInfo_free>>;
-using X509Ptr = std::unique_ptr<X509, Deleter<X509_free>>;
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using Pkcs12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12_free>>;
-using Pkcs7Ptr = std::unique_ptr<PKCS7, Deleter<PKCS7_free>>;
-void freeCertificates(STACK_OF(X509)* s) { sk_X509_pop_free(s, X509_free); }
-void freeStack(STACK_OF(X509)* s) { sk_X509_free(s); }   // the certificates belong to the message
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<freeCertificates>>;
-using SignerStackPtr = std::unique_ptr<STACK_OF(X509), Deleter<freeStack>>;
-
-// The password's bytes are wiped when it is no longer needed.
-struct Password {
-    std::string text;
-    ~Password() { OPENSSL_cleanse(text.data(), text.size()); }
-};
 
 Certificate certificateOf(X509* cert) {
     Certificate out;
@@ -121,7 +102,10 @@ BioPtr streamBio(StreamSource& source) {
 
 } // namespace
 
-std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
+namespace {
+
+
+KeyPair pkcs12Pair(const SigningSettings& settings) {
     std::ifstream file(settings.certificate, std::ios::binary);
     if (!file) throw Error("cannot read the certificate " + settings.certificate + " (SIGN_CERT)");
     const std::vector<unsigned char> pfx((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -133,31 +117,72 @@ std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize
     X509* rawCert = nullptr;
     STACK_OF(X509)* rawChain = nullptr;
     const bool opened = p12 && PKCS12_parse(p12.get(), password.text.c_str(), &rawKey, &rawCert, &rawChain) == 1;
-    KeyPtr key(rawKey);
-    X509Ptr cert(rawCert);
+    KeyPair pair{nullptr, X509Ptr(rawCert), KeyPtr(rawKey), settings.certificate};
     CertStackPtr chain(rawChain);
     ERR_clear_error();
-    if (!opened || !key || !cert)
+    if (!opened || !pair.key || !pair.certificate)
         throw Error("the certificate " + settings.certificate + " could not be opened with the password in " +
                     settings.passwordFile + " (wrong password, or not a PKCS#12 file with a private key)");
+    return pair;
+}
 
+class CmsSigner final : public PackageSigner {
+public:
+    explicit CmsSigner(KeyPair pair) : pair_(std::move(pair)) {}
+
+    std::vector<std::uint8_t> sign(Stream& content, std::int64_t contentSize) override {
+        content.seek(0);
+        StreamSource source{&content, contentSize};
+        BioPtr data = streamBio(source);
+        constexpr unsigned kFlags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_PARTIAL;
+        // The signer's certificate only: the installer checks it against its own, and a chain
+        // would be bytes that nothing checks.
+        CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, kFlags));
+        const bool signedOk = cms && CMS_add1_signer(cms.get(), pair_.certificate.get(), pair_.key.get(), EVP_sha256(), kFlags) &&
+                              CMS_final(cms.get(), data.get(), nullptr, kFlags) == 1 && source.left == 0;
+        unsigned char* der = nullptr;
+        const int size = signedOk ? i2d_CMS_ContentInfo(cms.get(), &der) : 0;
+        ERR_clear_error();
+        source.raiseFailure();
+        if (size <= 0) throw Error("the package could not be signed with the certificate " + pair_.name);
+        std::vector<std::uint8_t> signature(der, der + size);
+        OPENSSL_free(der);
+        return signature;
+    }
+
+private:
+    KeyPair pair_;
+};
+
+} // namespace
+
+std::unique_ptr<PackageSigner> openSigner(const SigningSettings& settings) {
+    if (settings.inStore())
+        throw Error("SIGN_THUMBPRINT names a certificate of the Windows certificate store, which only vtzpack.exe "
+                    "reaches: on Linux, sign with a token (SIGN_PKCS11_URI) or a PKCS#12 file (SIGN_CERT)");
+    return std::make_unique<CmsSigner>(settings.onToken() ? tokenPair(settings) : pkcs12Pair(settings));
+}
+
+std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
+    return openSigner(settings)->sign(content, contentSize);
+}
+
+std::array<std::uint8_t, 32> contentDigest(Stream& content, std::int64_t contentSize) {
+    using DigestPtr = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>>;
+    const DigestPtr context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw Error("cannot compute the package's SHA-256");
+    std::vector<std::uint8_t> piece(1 << 20);
     content.seek(0);
-    StreamSource source{&content, contentSize};
-    BioPtr data = streamBio(source);
-    constexpr unsigned kFlags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_PARTIAL;
-    // The signer's certificate only: the installer checks it against its own, and a chain
-    // would be bytes that nothing checks.
-    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, kFlags));
-    const bool signedOk = cms && CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha256(), kFlags) &&
-                          CMS_final(cms.get(), data.get(), nullptr, kFlags) == 1 && source.left == 0;
-    unsigned char* der = nullptr;
-    const int size = signedOk ? i2d_CMS_ContentInfo(cms.get(), &der) : 0;
-    ERR_clear_error();
-    source.raiseFailure();
-    if (size <= 0) throw Error("the package could not be signed with the certificate " + settings.certificate);
-    std::vector<std::uint8_t> signature(der, der + size);
-    OPENSSL_free(der);
-    return signature;
+    for (std::int64_t left = contentSize; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(piece.size())));
+        content.readExact(piece.data(), n);
+        EVP_DigestUpdate(context.get(), piece.data(), n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    std::array<std::uint8_t, 32> digest{};
+    EVP_DigestFinal_ex(context.get(), digest.data(), nullptr);
+    return digest;
 }
 
 std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentSize,

@@ -3,14 +3,18 @@
 // package_signer_win32.cpp.
 #include <windows.h>
 #include <wincrypt.h>
+#include <bcrypt.h>
 
 #include <algorithm>
+#include <variant>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/error.h"
+#include "signing/certificate_fields.h"
 #include "signing/crypto_api_win32.h"
+#include "signing/ecdsa_value.h"
 #include "signing/package_signing.h"
 #include "signing/pe_certificate.h"
 
@@ -153,29 +157,94 @@ std::vector<std::uint8_t> messageDigestOf(const CRYPT_ATTRIBUTES& attributes) {
     return found;
 }
 
-// The hash that the signer signed: the content's own, or, where the signature covers signed
+// The digest that the signer signed: the content's own, or, where the signature covers signed
 // attributes, theirs (in DER, as a set), once their message digest is the content's.
-Hash signedHash(HCRYPTPROV provider, Hash content, const CMSG_SIGNER_INFO& signer) {
-    if (signer.AuthAttrs.cAttr == 0) return content;
+std::vector<std::uint8_t> signedDigest(HCRYPTPROV provider, Hash content, const CMSG_SIGNER_INFO& signer) {
+    if (!content) return {};
+    const std::vector<std::uint8_t> contentDigest = hashValue(content.get());
+    if (signer.AuthAttrs.cAttr == 0) return contentDigest;
     const std::vector<std::uint8_t> digest = messageDigestOf(signer.AuthAttrs);
-    if (digest.empty() || digest != hashValue(content.get())) return {};
+    if (digest.empty() || digest != contentDigest) return {};
     DWORD size = 0;
     if (!CryptEncodeObject(kEncoding, PKCS_ATTRIBUTES, &signer.AuthAttrs, nullptr, &size)) return {};
     std::vector<std::uint8_t> encoded(size);
     if (!CryptEncodeObject(kEncoding, PKCS_ATTRIBUTES, &signer.AuthAttrs, encoded.data(), &size)) return {};
     Hash attributes = newSha256(provider);
     if (!attributes || !CryptHashData(attributes.get(), encoded.data(), size, 0)) return {};
-    return attributes;
+    return hashValue(attributes.get());
+}
+
+void closeAlgorithm(BCRYPT_ALG_HANDLE algorithm) { BCryptCloseAlgorithmProvider(algorithm, 0); }
+void destroyCngKey(BCRYPT_KEY_HANDLE key) { BCryptDestroyKey(key); }
+using Algorithm = UniqueResource<BCRYPT_ALG_HANDLE, closeAlgorithm>;
+using CngKey = UniqueResource<BCRYPT_KEY_HANDLE, destroyCngKey>;
+
+// An ECDSA signature (its DER form) over the digest, checked by CNG with the certificate's key.
+// The public key is the point that the certificate holds uncompressed (0x04, x, y).
+bool ecdsaVerifies(const CERT_PUBLIC_KEY_INFO& key, KeyKind kind, const std::vector<std::uint8_t>& digest,
+                   der::View value) {
+    const std::size_t size = ecdsaCoordinateSize(kind);
+    const std::optional<der::Bytes> numbers = ecdsaSideBySide(value, size);
+    const CRYPT_BIT_BLOB& point = key.PublicKey;
+    if (!numbers || point.cbData != 1 + 2 * size || point.pbData[0] != 0x04) return false;
+    BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&rawAlgorithm, kind == KeyKind::EcdsaP256 ? BCRYPT_ECDSA_P256_ALGORITHM
+                                                                               : BCRYPT_ECDSA_P384_ALGORITHM,
+                                    nullptr, 0) != 0)
+        return false;
+    const Algorithm algorithm(rawAlgorithm);
+    std::vector<std::uint8_t> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 2 * size);
+    auto* header = reinterpret_cast<BCRYPT_ECCKEY_BLOB*>(blob.data());
+    header->dwMagic = kind == KeyKind::EcdsaP256 ? BCRYPT_ECDSA_PUBLIC_P256_MAGIC : BCRYPT_ECDSA_PUBLIC_P384_MAGIC;
+    header->cbKey = static_cast<ULONG>(size);
+    std::copy(point.pbData + 1, point.pbData + point.cbData, blob.begin() + sizeof(BCRYPT_ECCKEY_BLOB));
+    BCRYPT_KEY_HANDLE rawKey = nullptr;
+    if (BCryptImportKeyPair(algorithm.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &rawKey, blob.data(),
+                            static_cast<ULONG>(blob.size()), 0) != 0)
+        return false;
+    const CngKey publicKey(rawKey);
+    std::vector<std::uint8_t> hash = digest;
+    der::Bytes signature = *numbers;
+    return BCryptVerifySignature(publicKey.get(), nullptr, hash.data(), static_cast<ULONG>(hash.size()),
+                                 signature.data(), static_cast<ULONG>(signature.size()), 0) == 0;
 }
 
 } // namespace
+
+namespace crypto_api {
+
+bool signatureVerifies(PCCERT_CONTEXT certificate, const std::vector<std::uint8_t>& digest, der::View value) {
+    const std::variant<CertificateFields, std::string> fields =
+        certificateFields(der::View(certificate->pbCertEncoded, certificate->cbCertEncoded));
+    if (!std::holds_alternative<CertificateFields>(fields) || digest.size() != 32 || value.empty()) return false;
+    const KeyKind kind = std::get<CertificateFields>(fields).key;
+    const CERT_PUBLIC_KEY_INFO& publicKey = certificate->pCertInfo->SubjectPublicKeyInfo;
+    if (kind != KeyKind::Rsa) return ecdsaVerifies(publicKey, kind, digest, value);
+
+    HCRYPTPROV rawProvider = 0;
+    if (!CryptAcquireContextA(&rawProvider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return false;
+    const Provider provider(rawProvider);
+    const Hash hash = newSha256(provider.get());
+    HCRYPTKEY rawKey = 0;
+    if (!hash || !CryptSetHashParam(hash.get(), HP_HASHVAL, digest.data(), 0) ||
+        !CryptImportPublicKeyInfo(provider.get(), kEncoding, const_cast<CERT_PUBLIC_KEY_INFO*>(&publicKey), &rawKey))
+        return false;
+    const Key key(rawKey);
+    // CryptoAPI takes the signature's bytes least significant first; CMS gives them the other way.
+    std::vector<std::uint8_t> reversed(value.rbegin(), value.rend());
+    return CryptVerifySignatureA(hash.get(), reversed.data(), static_cast<DWORD>(reversed.size()), key.get(), nullptr,
+                                 0) != FALSE;
+}
+
+} // namespace crypto_api
 
 std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentSize,
                                           std::span<const std::uint8_t> signature) {
     // The message is decoded without its content; the content is hashed here, piece by piece,
     // and the signature checked against that hash with the signer's public key, all by the
-    // system's CryptoAPI. (Giving the content to the message instead takes it in one update
-    // under Wine, which copies all of it: a package of 150 MB took 320 MB and 4 s to check.)
+    // system's CryptoAPI (CNG for ECDSA). (Giving the content to the message instead takes it
+    // in one update under Wine, which copies all of it: a package of 150 MB took 320 MB and 4 s
+    // to check.)
     const Message message(CryptMsgOpenToDecode(kEncoding, CMSG_DETACHED_FLAG, 0, 0, nullptr, nullptr));
     if (!message ||
         !CryptMsgUpdate(message.get(), signature.data(), static_cast<DWORD>(signature.size()), TRUE))
@@ -190,19 +259,26 @@ std::optional<Certificate> verifiedSigner(Stream& content, std::int64_t contentS
     HCRYPTPROV rawProvider = 0;
     if (!CryptAcquireContextA(&rawProvider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return std::nullopt;
     const Provider provider(rawProvider);
-    const Hash hash = signedHash(provider.get(), hashOfContent(provider.get(), content, contentSize), signer);
-    HCRYPTKEY rawKey = 0;
-    if (!hash || !CryptImportPublicKeyInfo(provider.get(), kEncoding,
-                                           &signerCertificate.get()->pCertInfo->SubjectPublicKeyInfo, &rawKey))
-        return std::nullopt;
-    const Key key(rawKey);
-    // CryptoAPI takes the signature's bytes least significant first; CMS gives them the other way.
-    std::vector<std::uint8_t> reversed(signer.EncryptedHash.pbData, signer.EncryptedHash.pbData + signer.EncryptedHash.cbData);
-    std::reverse(reversed.begin(), reversed.end());
-    if (reversed.empty() ||
-        !CryptVerifySignatureA(hash.get(), reversed.data(), static_cast<DWORD>(reversed.size()), key.get(), nullptr, 0))
+    const std::vector<std::uint8_t> digest =
+        signedDigest(provider.get(), hashOfContent(provider.get(), content, contentSize), signer);
+    if (digest.empty() ||
+        !signatureVerifies(signerCertificate.get(), digest,
+                           der::View(signer.EncryptedHash.pbData, signer.EncryptedHash.cbData)))
         return std::nullopt;
     return certificateOf(signerCertificate.get());
+}
+
+std::array<std::uint8_t, 32> contentDigest(Stream& content, std::int64_t contentSize) {
+    HCRYPTPROV rawProvider = 0;
+    if (!CryptAcquireContextA(&rawProvider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
+        throw Error("cannot compute the package's SHA-256");
+    const Provider provider(rawProvider);
+    const Hash hash = hashOfContent(provider.get(), content, contentSize);
+    const std::vector<std::uint8_t> value = hash ? hashValue(hash.get()) : std::vector<std::uint8_t>{};
+    if (value.size() != 32) throw Error("cannot compute the package's SHA-256");
+    std::array<std::uint8_t, 32> digest{};
+    std::copy(value.begin(), value.end(), digest.begin());
+    return digest;
 }
 
 std::optional<Certificate> programSigner(const std::string& path) {

@@ -1,10 +1,10 @@
 #pragma once
-// The certificate's password: the first line of its file, without the line's end.
 #include <string>
 
 namespace vantrim::signing {
 
-// Fails with a text that names the file, never its content.
-std::string readPasswordFile(const std::string& path);
+// The first line of a file that holds a password or a PIN, without its line end; a file that
+// cannot be read raises the one error type naming it and the setting that named it.
+std::string readPasswordFile(const std::string& path, const std::string& setting = "SIGN_PASSWORD_FILE");
 
 } // namespace vantrim::signing

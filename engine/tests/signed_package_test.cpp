@@ -43,8 +43,8 @@ protected:
         MemoryStream bytes;
         writePackage(bytes, package);
         if (signer != Signer::None) {
-            const signing::SigningSettings settings{fixture(signer == Signer::Vendor ? "vendor.pfx" : "other.pfx"),
-                                                    fixture("password.txt")};
+            const signing::SigningSettings settings{.certificate = fixture(signer == Signer::Vendor ? "vendor.pfx" : "other.pfx"),
+                                                    .passwordFile = fixture("password.txt")};
             const std::vector<std::uint8_t> signature = signing::signDetached(bytes, bytes.size(), settings);
             bytes.seek(bytes.size());
             appendSignature(bytes, signature);

@@ -15,6 +15,12 @@
                               Wine's crypt32 cannot take whole
   content.bin, content.p7s    bytes and a detached signature of them made by the openssl
                               command, so that each system's library is checked against another
+  ecdsa-p256.pfx, .pem        ECDSA certificates on the curves P-256 and P-384 (CN=Throwaway
+  ecdsa-p384.pfx, .pem        Vendor P-256, CN=Throwaway Vendor P-384)
+  installer-ecdsa-p256.exe    installer.exe signed with ecdsa-p256.pfx
+  small.bin,                  a few bytes and detached signatures of them made by the openssl
+  small-ecdsa-p256.p7s, ...   command with each ECDSA key (small, so that every byte of the
+                              signature can be changed in turn)
 
 The keys are fixed throwaway keys kept beside this script (keys/), never drawn anew: a key drawn
 at random has a CRT component a byte short about once in 85 draws, and under Wine vtzpack.exe
@@ -109,3 +115,11 @@ with open(os.path.join(work, "content.bin"), "wb") as f:
     f.write(bytes(range(256)) * 4099)
 run("openssl", "cms", "-sign", "-binary", "-md", "sha256", "-outform", "DER", "-signer", "vendor.pem",
     "-inkey", os.path.join(keys, "vendor.key"), "-in", "content.bin", "-out", "content.p7s")
+for curve in ("p256", "p384"):
+    certificate("ecdsa-" + curve, "Throwaway Vendor " + curve.upper().replace("P", "P-"), "ecdsa-" + curve)
+sign_program("ecdsa-p256.pfx", "installer-ecdsa-p256.exe")
+with open(os.path.join(work, "small.bin"), "wb") as f:
+    f.write(b"a package's bytes, signed with an ECDSA key\n" * 3)
+for curve in ("p256", "p384"):
+    run("openssl", "cms", "-sign", "-binary", "-md", "sha256", "-outform", "DER", "-signer", "ecdsa-%s.pem" % curve,
+        "-inkey", os.path.join(keys, "ecdsa-%s.key" % curve), "-in", "small.bin", "-out", "small-ecdsa-%s.p7s" % curve)

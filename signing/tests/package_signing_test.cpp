@@ -35,7 +35,9 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-SigningSettings settings(const std::string& pfx) { return {fixture(pfx), fixture("password.txt")}; }
+SigningSettings settings(const std::string& pfx, const std::string& passwordFile = "password.txt") {
+    return {.certificate = fixture(pfx), .passwordFile = fixture(passwordFile)};
+}
 
 std::vector<std::uint8_t> unsignedPackage() {
     Package p;
@@ -48,6 +50,8 @@ std::vector<std::uint8_t> unsignedPackage() {
     const std::string text = out.text();
     return {text.begin(), text.end()};
 }
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 std::vector<std::uint8_t> signedPackage(const std::vector<std::uint8_t>& bytes, const std::string& pfx) {
     MemoryStream out{std::span<const std::uint8_t>(bytes)};
@@ -128,6 +132,29 @@ TEST(PackageSigning, SignerNamedBeyondAsciiInTheProgramsOwnCharacters) {
 #endif
 }
 
+// A package signed with each kind of key verifies and names its signer. (Wine's PKCS#12 import
+// takes no ECDSA key, so vtzpack.exe signs with ECDSA only from the certificate store or through
+// a signing service there.)
+TEST(PackageSigning, EachKindOfKeySigns) {
+    const struct {
+        const char* pfx;
+        const char* signer;
+    } cases[] = {
+        {"vendor.pfx", "Throwaway Vendor"},
+#ifndef _WIN32
+        {"ecdsa-p256.pfx", "Throwaway Vendor P-256"},
+        {"ecdsa-p384.pfx", "Throwaway Vendor P-384"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pfx);
+        MemoryStream package(text(signedPackage(unsignedPackage(), c.pfx)));
+        const PackageJudgement judgement = readPackageSignature(package);
+        ASSERT_EQ(judgement.verdict, Verdict::Accepted) << judgement.detail;
+        EXPECT_EQ(judgement.signer->subject, c.signer);
+    }
+}
+
 TEST(PackageSigning, SigningFailuresNameTheSettingNeverThePassword) {
     std::ofstream(fixture("wrong-password.txt")) << "not the password\n";
     std::ofstream(fixture("not-a-certificate.pfx")) << "-----BEGIN NOTHING-----\n";
@@ -137,15 +164,15 @@ TEST(PackageSigning, SigningFailuresNameTheSettingNeverThePassword) {
         SigningSettings settings;
         std::string error;
     } cases[] = {
-        {"wrong password", {fixture("vendor.pfx"), fixture("wrong-password.txt")},
+        {"wrong password", settings("vendor.pfx", "wrong-password.txt"),
          "the certificate " + fixture("vendor.pfx") + " could not be opened with the password in " +
              fixture("wrong-password.txt") + " (wrong password, or not a PKCS#12 file with a private key)"},
-        {"not a certificate", {fixture("not-a-certificate.pfx"), fixture("password.txt")},
+        {"not a certificate", settings("not-a-certificate.pfx"),
          "the certificate " + fixture("not-a-certificate.pfx") + " could not be opened with the password in " +
              fixture("password.txt") + " (wrong password, or not a PKCS#12 file with a private key)"},
-        {"certificate missing", {fixture("missing.pfx"), fixture("password.txt")},
+        {"certificate missing", settings("missing.pfx"),
          "cannot read the certificate " + fixture("missing.pfx") + " (SIGN_CERT)"},
-        {"password file missing", {fixture("vendor.pfx"), fixture("missing.txt")},
+        {"password file missing", settings("vendor.pfx", "missing.txt"),
          "cannot read the password file " + fixture("missing.txt") + " (SIGN_PASSWORD_FILE)"},
     };
     for (const auto& c : cases) {
@@ -200,7 +227,6 @@ TEST(PackageAcceptance, VerdictForEveryPackageAndInstaller) {
     }
 }
 
-std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // Every byte of the trailer counts: changed anywhere, in the certificate that the signature
 // value does not cover as much as in the signature value, the package is refused.

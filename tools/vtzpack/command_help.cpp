@@ -13,13 +13,36 @@ struct Command {
 };
 
 constexpr std::array kCommands = {
-    Command{"build", "build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]",
+    Command{"build", "build MANIFEST -o PACKAGE [--smallest] [--quiet] [SIGNING KEY]",
             "makes a package from a manifest and its source folder",
             "  -o PACKAGE                 the package to write; it is replaced only when the new one is whole\n"
             "  --smallest                 compress with Zopfli: a few per cent smaller, about a hundred times slower\n"
             "  --quiet                    no progress on stderr\n"
-            "  --sign-cert PFX            sign with this PKCS#12 certificate (else SIGN_CERT)\n"
-            "  --sign-password-file FILE  its password, the file's first line (else SIGN_PASSWORD_FILE)\n"},
+            "  SIGNING KEY, one of (each option else its variable: --sign-cert is SIGN_CERT, and so on):\n"
+            "  --sign-cert PFX --sign-password-file FILE\n"
+            "                             a PKCS#12 file with the key, and its password (the file's first line)\n"
+            "  --sign-pkcs11-uri URI --sign-pkcs11-module SO --sign-cert CERT --sign-pin-file FILE\n"
+            "                             a key on a token or HSM (Linux): its PKCS#11 URI, the module that reaches\n"
+            "                             the token, the key's certificate (PEM or DER) and the PIN (first line)\n"
+            "  --sign-thumbprint SHA1 [--sign-store user|machine]\n"
+            "                             a certificate of the Windows certificate store (vtzpack.exe), with its key\n"
+            "                             wherever Windows keeps it\n"},
+    Command{"sign", "sign PACKAGE (SIGNING KEY | --request FILE | --sign-cert CERT --signature FILE)",
+            "signs a package that was made without a signature; a failure leaves it as it was",
+            "  SIGNING KEY, one of (each option else its variable: --sign-cert is SIGN_CERT, and so on):\n"
+            "  --sign-cert PFX --sign-password-file FILE\n"
+            "                             a PKCS#12 file with the key, and its password (the file's first line)\n"
+            "  --sign-pkcs11-uri URI --sign-pkcs11-module SO --sign-cert CERT --sign-pin-file FILE\n"
+            "                             a key on a token or HSM (Linux): its PKCS#11 URI, the module that reaches\n"
+            "                             the token, the key's certificate (PEM or DER) and the PIN (first line)\n"
+            "  --sign-thumbprint SHA1 [--sign-store user|machine]\n"
+            "                             a certificate of the Windows certificate store (vtzpack.exe), with its key\n"
+            "                             wherever Windows keeps it\n"
+            "  --request FILE             with a signing service, step 1: writes the bytes to be signed (DER);\n"
+            "                             the service signs their SHA-256 with the key (RSA PKCS #1 v1.5 or ECDSA)\n"
+            "  --sign-cert CERT --signature FILE\n"
+            "                             step 2: the service's signature value (ECDSA's in DER or r and s side by\n"
+            "                             side) with the certificate of its key, checked before it is attached\n"},
     Command{"list", "list PACKAGE [--json] [--quiet]", "prints everything a package holds, and who signed it",
             "  --json   one JSON object instead of the table\n"
             "  --quiet  no progress on stderr\n"},

@@ -1,8 +1,12 @@
 // vtzpack: the vendor's package tool. `vtzpack --help` lists the commands, `vtzpack help COMMAND` explains one.
-//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]
+//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [SIGNING KEY]
 //                                        makes a package from a manifest and its source folder,
-//                                        signed with the vendor's certificate when given one
-//                                        (or SIGN_CERT and SIGN_PASSWORD_FILE in the environment)
+//                                        signed with the vendor's key when given one (a PKCS#12
+//                                        file, a token's key, a certificate of the Windows store;
+//                                        the options or SIGN_* in the environment)
+//   vtzpack sign PACKAGE (SIGNING KEY | --request FILE | --sign-cert CERT --signature FILE)
+//                                        signs a package made unsigned, with a key or in two
+//                                        steps with a signing service
 //   vtzpack list PACKAGE [--json] [--quiet]         prints everything a package holds, and who signed it
 //   vtzpack verify PACKAGE --installer SETUP.EXE
 //                                        exits 0 only when that installer would take the package
@@ -41,6 +45,8 @@
 #include "tools/vtzpack/extract.h"
 #include "tools/vtzpack/listing.h"
 #include "tools/vtzpack/progress_meter.h"
+#include "tools/vtzpack/command_line.h"
+#include "tools/vtzpack/sign_command.h"
 #include "tools/vtzpack/signing_settings.h"
 #include "tools/vtzpack/stream_package.h"
 #include "tools/vtzpack/windows1252.h"
@@ -52,7 +58,8 @@ using namespace vantrim::vtzpack;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]\n"
+    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [SIGNING KEY]\n"
+    "       vtzpack sign PACKAGE (SIGNING KEY | --request FILE | --sign-cert CERT --signature FILE)\n"
     "       vtzpack list PACKAGE [--json] [--quiet]\n"
     "       vtzpack verify PACKAGE --installer SETUP.EXE\n"
     "       vtzpack list-backup ARCHIVE [--json] [--quiet]\n"
@@ -63,79 +70,26 @@ constexpr const char* kUsage =
 constexpr const char* kMoreHelp =
     "       vtzpack help [COMMAND]    vtzpack --help    vtzpack --version\n";
 
-// A command line that names no valid use: what is wrong or missing, then how to use the tool.
-struct UsageError {
-    std::string line;
-};
-
-[[noreturn]] void usageError(const std::string& command, const std::string& what) {
-    throw UsageError{"vtzpack" + (command.empty() ? std::string() : " " + command) + ": " + what};
-}
-
 int usage(const UsageError& error) {
     std::fprintf(stderr, "%s\n%s%s", error.line.c_str(), kUsage, kMoreHelp);
     return 2;
 }
 
-// A command's lines are its result: when they cannot all be written (a full disk, a closed
-// pipe), the command fails, rather than ending with success and a caller holding less than
-// it was told. The error mark stays on the stream, so a line lost before is caught here too.
-int flushedOutput() {
-    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (written) return 0;
-    const int code = errno;
-    throw Error(std::string("cannot write to standard output") + (code != 0 ? ": " + std::string(std::strerror(code)) : ""));
-}
-
 // A progress line only where a person watches, and never beside JSON.
 bool showProgress(bool quiet, bool json = false) { return !quiet && !json && ProgressMeter::standardErrorIsTerminal(); }
 
-// Signs the package written at `path`: the signature over all its bytes, read in pieces, goes
-// after them, and is checked as an installer checks it, before the package takes its place.
-// Returns the signer's name.
-std::string signPackageFile(const std::string& path, const signing::SigningSettings& settings) {
-    std::vector<std::uint8_t> signature;
-    {
-        FileStream in(path, OpenMode::Read);
-        signature = signing::signDetached(in, in.size(), settings);
-    }
-    {
-        FileStream out(path, OpenMode::Update);
-        out.seek(out.size());
-        appendSignature(out, signature);
-    }
-    FileStream made(path, OpenMode::Read);
-    const signing::PackageJudgement judgement = signing::readPackageSignature(made);
-    if (!judgement.signer) throw Error("the signature just made does not verify (" + judgement.detail + "); nothing was written");
-    return judgement.signer->subject;
-}
-
-// Says what is wrong with the argument at i that no rule of the command took: an option that
-// needs a value and has none, an option the command does not know, or one argument too many.
-[[noreturn]] void unexpected(const std::string& command, const std::vector<std::string>& args, std::size_t i,
-                             std::initializer_list<const char*> valued) {
-    const std::string& arg = args[i];
-    for (const char* option : valued)
-        if (arg == option)
-            usageError(command, i + 1 < args.size() ? arg + " is given twice" : arg + " needs a value");
-    if (arg.size() > 1 && arg[0] == '-') usageError(command, "unknown option \"" + arg + "\"");
-    usageError(command, "\"" + arg + "\" is one argument too many");
-}
-
 // MANIFEST -o PACKAGE [--smallest] [--quiet] and the signing options, in any order.
 int build(const std::vector<std::string>& args) {
-    std::string manifest, output, cert = getenvText("SIGN_CERT"), password = getenvText("SIGN_PASSWORD_FILE");
+    std::string manifest, output;
+    SigningOptions signing;
     bool haveManifest = false, haveOutput = false, quiet = false;
     Compression compression = Compression::Default;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const bool valued = i + 1 < args.size();
+        if (takeSigningOption(args, i, signing)) continue;
         if (args[i] == "-o" && valued && !haveOutput) {
             output = args[++i];
             haveOutput = true;
-        } else if (args[i] == "--sign-cert" && valued) {
-            cert = args[++i];
-        } else if (args[i] == "--sign-password-file" && valued) {
-            password = args[++i];
         } else if (args[i] == "--smallest") {
             compression = Compression::Smallest;
         } else if (args[i] == "--quiet") {
@@ -144,7 +98,9 @@ int build(const std::vector<std::string>& args) {
             manifest = args[i];
             haveManifest = true;
         } else {
-            unexpected("build", args, i, {"-o", "--sign-cert", "--sign-password-file"});
+            std::vector<const char*> valuedOptions = kSigningOptionNames;
+            valuedOptions.push_back("-o");
+            unexpectedArgument("build", args, i, valuedOptions);
         }
     }
     if (!haveManifest) usageError("build", "MANIFEST is missing");
@@ -152,7 +108,10 @@ int build(const std::vector<std::string>& args) {
     if (compression == Compression::Smallest && !haveZopfli())
         throw Error("--smallest needs Zopfli, which this vtzpack was built without; build the package with the "
                     "Linux vtzpack, or without --smallest");
-    const std::optional<signing::SigningSettings> sign = signingSettings(cert, password);
+    // The key is opened before the work, so that a wrong PIN or a token that is not there
+    // stops the build at once, with nothing written.
+    const std::optional<signing::SigningSettings> sign = signingSettings(signing);
+    const std::unique_ptr<signing::PackageSigner> key = sign ? signing::openSigner(*sign) : nullptr;
     BuiltPackage built;
     std::string signer;
     {
@@ -161,7 +120,7 @@ int build(const std::vector<std::string>& args) {
                                  [&](const std::string& written) {
                                      if (!sign) return;
                                      meter.clear();
-                                     signer = signPackageFile(written, *sign);
+                                     signer = signPackageFile(written, *key);
                                  });
     }
     std::printf("%s: %llu entries, %llu removal strings, %lld bytes\n", output.c_str(),
@@ -213,7 +172,7 @@ ListArguments listArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--json") list.json = true;
         else if (args[i] == "--quiet") list.quiet = true;
-        else if (havePath || (args[i].size() > 1 && args[i][0] == '-')) unexpected(args[0], args, i, {});
+        else if (havePath || (args[i].size() > 1 && args[i][0] == '-')) unexpectedArgument(args[0], args, i, {});
         else list.path = args[i], havePath = true;
     }
     if (!havePath) usageError(args[0], args[0] == "list" ? "PACKAGE is missing" : "ARCHIVE is missing");
@@ -291,7 +250,7 @@ int extract(const std::vector<std::string>& args, bool backup) {
         } else if (!optionsEnd && args[i] == "--quiet") {
             quiet = true;
         } else if (!optionsEnd && args[i].size() > 1 && args[i][0] == '-') {
-            unexpected(args[0], args, i, {"-o"});
+            unexpectedArgument(args[0], args, i, {"-o"});
         } else if (!haveArchive) {
             archive = args[i];
             haveArchive = true;
@@ -329,7 +288,7 @@ int verifyCommand(const std::vector<std::string>& args) {
             package = args[i];
             havePackage = true;
         } else {
-            unexpected("verify", args, i, {"--installer"});
+            unexpectedArgument("verify", args, i, {"--installer"});
         }
     }
     if (!havePackage) usageError("verify", "PACKAGE is missing");
@@ -363,6 +322,7 @@ int run(const std::vector<std::string>& args) {
     if (commandHelp(command) && asksForHelp(args)) return printHelp(*commandHelp(command));
     if (command == "build") return build(args);
     if (command == "verify") return verifyCommand(args);
+    if (command == "sign") return signCommand(args);
     if (command == "list" || command == "list-backup") {
         const ListArguments list = listArguments(args);
         return command == "list" ? ::list(list) : listBackup(list);

@@ -1,0 +1,56 @@
+#include "signing/certificate_fields.h"
+
+#include <array>
+
+namespace vantrim::signing {
+namespace {
+
+constexpr std::array<std::uint8_t, 9> kRsaOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
+constexpr std::array<std::uint8_t, 7> kEcPublicKeyOid = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
+constexpr std::array<std::uint8_t, 8> kP256Oid = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
+constexpr std::array<std::uint8_t, 5> kP384Oid = {0x2B, 0x81, 0x04, 0x00, 0x22};
+
+KeyKind keyKindOf(der::Reader& algorithm) {
+    const der::Element oid = algorithm.next(der::kOid, "key algorithm");
+    if (der::equal(oid.content, kRsaOid)) return KeyKind::Rsa;
+    if (!der::equal(oid.content, kEcPublicKeyOid)) throw algorithm.unexpected("key algorithm");
+    const der::Element curve = algorithm.next(der::kOid, "curve");
+    if (der::equal(curve.content, kP256Oid)) return KeyKind::EcdsaP256;
+    if (der::equal(curve.content, kP384Oid)) return KeyKind::EcdsaP384;
+    throw algorithm.unexpected("curve");
+}
+
+} // namespace
+
+std::variant<CertificateFields, std::string> certificateFields(der::View certificate) {
+    try {
+        der::Reader outer(certificate, "it is not well-formed DER",
+                          "it is no X.509 certificate of an RSA, ECDSA P-256 or P-384 key: unexpected at its ");
+        der::Reader cert = outer.inside(outer.next(der::kSequence, "start"));
+        der::Reader tbs = cert.inside(cert.next(der::kSequence, "body"));
+        if (tbs.peekTag() == der::kContext0) tbs.next();   // the version
+        CertificateFields fields;
+        fields.serial = tbs.next(der::kInteger, "serial number").whole;
+        tbs.next(der::kSequence, "signature algorithm");
+        fields.issuer = tbs.next(der::kSequence, "issuer").whole;
+        tbs.next(der::kSequence, "validity");
+        tbs.next(der::kSequence, "subject");
+        der::Reader publicKey = tbs.inside(tbs.next(der::kSequence, "public key"));
+        der::Reader algorithm = publicKey.inside(publicKey.next(der::kSequence, "key algorithm"));
+        fields.key = keyKindOf(algorithm);
+        return fields;
+    } catch (const der::Fault& fault) {
+        return fault.what;
+    }
+}
+
+std::size_t ecdsaCoordinateSize(KeyKind key) {
+    switch (key) {
+    case KeyKind::EcdsaP256: return 32;
+    case KeyKind::EcdsaP384: return 48;
+    case KeyKind::Rsa: break;
+    }
+    return 0;
+}
+
+} // namespace vantrim::signing
