@@ -4,7 +4,7 @@
 #   make demo   builds, makes the demo package with vtzpack and starts SETUP.EXE beside it
 #               (with no display: on a virtual one, saving screenshots to build/demo/)
 #   make bench  builds and runs the benchmarks
-#   make dist   builds the release files into build/dist/ (signed when SIGN_CERT is set)
+#   make dist   builds the release files into build/dist/ (signed when a signing key is set: README)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 60

@@ -1,7 +1,9 @@
 // The signed SETUP.EXE, as a vendor ships it: it refuses a package that another publisher
 // signed, saying so before anything is written, and installs the one its own publisher signed.
 // SETUP.EXE is signed by scripts/sign.sh before the scenario, the packages by vtzpack.exe, both
-// with the throwaway certificates of the signing tests.
+// with the throwaway certificates of the signing tests: from their PKCS#12 files, and from the
+// user's certificate store. A second SETUP.EXE is signed with the same key on a token
+// (e2e/token_signed_setup.sh), and its packages by the Linux vtzpack on that token.
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +11,7 @@
 #include "e2e/releases.h"
 #include "e2e/scenario.h"
 #include "engine/tests/unix_side.h"
+#include "signing/tests/store_import.h"
 
 namespace vantrim::e2e {
 namespace {
@@ -25,51 +28,99 @@ std::string fixture(const std::string& name) { return environment("VANTRIM_SIGNI
 
 class SignedSetup : public Scenario {
 protected:
-    SignedSetup() : Scenario({}, "Vantrim signed setup.exe") {
-        std::filesystem::copy_file(environment("VANTRIM_SIGNED_SETUP"), shipped() + "\\SETUP.EXE",
+    explicit SignedSetup(const char* setup = "VANTRIM_SIGNED_SETUP") : Scenario({}, "Vantrim signed setup.exe") {
+        std::filesystem::copy_file(environment(setup), shipped() + "\\SETUP.EXE",
                                    std::filesystem::copy_options::overwrite_existing);
     }
     void packageSignedWith(const std::string& pfx) {
         package(settings(installFolder, 0, kReleaseSettings), firstRelease(),
                 "--sign-cert \"" + fixture(pfx) + "\" --sign-password-file \"" + fixture("password.txt") + "\"");
     }
+
+    // SETUP.EXE refuses the package that is beside it as signed by the other publisher, and
+    // nothing is written.
+    void refusesTheOtherPublishersPackage() {
+        {
+            SetupProgram setup = start();
+            MainWindow main(setup);
+            EXPECT_TRUE(main.showsShipName("MV Nordlys"));
+            main.pressInstall();
+            const std::string refusal =
+                "SetupData.vtz was signed by \"Other Publisher\", not by \"Throwaway Vendor\", who signed SETUP.EXE, "
+                "and nothing was installed. Download both SETUP.EXE and SetupData.vtz again from the vendor.";
+            acknowledgeNotice(setup, "ERROR: " + refusal);
+            acknowledgeNotice(setup, "Installation FAILED. Unknown problem occured.");
+            LogViewer viewer(setup);
+            EXPECT_EQ(viewer.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + refusal}));
+            viewer.close();
+            EXPECT_EQ(main.installButton().text(), "Install");
+            main.pressClose();
+            EXPECT_EQ(setup.waitForEnd(), 0u);
+        }
+        EXPECT_FALSE(std::filesystem::exists(installFolder));
+        EXPECT_FALSE(std::filesystem::exists(desktopLink()));
+        EXPECT_FALSE(backupArchiveOf(installFolder).has_value());
+    }
+
+    // SETUP.EXE installs the package that is beside it.
+    void installsThePackage() {
+        SetupProgram setup = start();
+        MainWindow main(setup);
+        main.pressInstall();
+        answerQuestion(setup,
+                       "Installation completed successfully!\n\n\rDo you wish to view the log generated during "
+                       "installation?",
+                       Answer::No);
+        EXPECT_EQ(main.installButton().text(), "Install again");
+        main.pressClose();
+        EXPECT_EQ(setup.waitForEnd(), 0u);
+        EXPECT_TRUE(std::filesystem::exists(installFolder + "\\bin\\Vantrim.exe"));
+        EXPECT_TRUE(std::filesystem::exists(desktopLink()));
+    }
 };
 
 TEST_F(SignedSetup, RefusesAnotherPublishersPackageAndInstallsItsOwn) {
     packageSignedWith("other.pfx");
-    {
-        SetupProgram setup = start();
-        MainWindow main(setup);
-        EXPECT_TRUE(main.showsShipName("MV Nordlys"));
-        main.pressInstall();
-        const std::string refusal =
-            "SetupData.vtz was signed by \"Other Publisher\", not by \"Throwaway Vendor\", who signed SETUP.EXE, and "
-            "nothing was installed. Download both SETUP.EXE and SetupData.vtz again from the vendor.";
-        acknowledgeNotice(setup, "ERROR: " + refusal);
-        acknowledgeNotice(setup, "Installation FAILED. Unknown problem occured.");
-        LogViewer viewer(setup);
-        EXPECT_EQ(viewer.lines(), (std::vector<std::string>{" Unpacking compressed data .. ", " ERROR: " + refusal}));
-        viewer.close();
-        EXPECT_EQ(main.installButton().text(), "Install");
-        main.pressClose();
-        EXPECT_EQ(setup.waitForEnd(), 0u);
-    }
-    EXPECT_FALSE(std::filesystem::exists(installFolder));
-    EXPECT_FALSE(std::filesystem::exists(desktopLink()));
-    EXPECT_FALSE(backupArchiveOf(installFolder).has_value());
-
+    refusesTheOtherPublishersPackage();
     packageSignedWith("vendor.pfx");
-    SetupProgram setup = start();
-    MainWindow main(setup);
-    main.pressInstall();
-    answerQuestion(setup,
-                   "Installation completed successfully!\n\n\rDo you wish to view the log generated during installation?",
-                   Answer::No);
-    EXPECT_EQ(main.installButton().text(), "Install again");
-    main.pressClose();
-    EXPECT_EQ(setup.waitForEnd(), 0u);
-    EXPECT_TRUE(std::filesystem::exists(installFolder + "\\bin\\Vantrim.exe"));
-    EXPECT_TRUE(std::filesystem::exists(desktopLink()));
+    installsThePackage();
+}
+
+// vtzpack.exe signs with the vendor's certificate from the user's certificate store, chosen by
+// its thumbprint, its key not exportable: the package installs.
+TEST_F(SignedSetup, InstallsAPackageSignedFromTheCertificateStore) {
+    const std::string thumbprint = signing::testing::importToUserStore(fixture("vendor.pfx"), fixture("password.txt"));
+    ASSERT_EQ(thumbprint.size(), 40u);
+    package(settings(installFolder, 0, kReleaseSettings), firstRelease(), "--sign-thumbprint " + thumbprint);
+    installsThePackage();
+}
+
+// The vendor's key on a token: SETUP.EXE signed through PKCS#11 by the release's script, its
+// packages by the Linux vtzpack on the same token, as a vendor with a certificate bought today
+// works. The package of the token's other key is refused.
+class TokenSignedSetup : public SignedSetup {
+protected:
+    TokenSignedSetup() : SignedSetup("VANTRIM_TOKEN_SIGNED_SETUP") {}
+
+    void packageSignedOnTheToken(const std::string& key, const std::string& certificate) {
+        package(settings(installFolder, 0, kReleaseSettings), firstRelease());
+        const std::string token = environment("VANTRIM_TOKEN");
+        const std::string status = unixPathOf(shipped()) + "/token-sign.status";
+        unixShell("SOFTHSM2_CONF='" + token + "/softhsm2.conf' '" + environment("VANTRIM_LINUX_VTZPACK") + "' sign '" +
+                  unixPathOf(packagePath()) + "' --quiet --sign-pkcs11-uri 'pkcs11:token=Vantrim%20Test;object=" + key +
+                  ";type=private' --sign-pkcs11-module '" + environment("VANTRIM_PKCS11_MODULE") + "' --sign-cert '" +
+                  token + "/" + certificate + "' --sign-pin-file '" + token + "/pin.txt' > '" + status + "' 2>&1");
+        std::ifstream said(shipped() + "\\token-sign.status");
+        const std::string output{std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()};
+        ASSERT_NE(output.find("signed by"), std::string::npos) << output;
+    }
+};
+
+TEST_F(TokenSignedSetup, InstallsItsTokensPackageAndRefusesAnotherTokenKeys) {
+    packageSignedOnTheToken("other-signing", "other.pem");
+    refusesTheOtherPublishersPackage();
+    packageSignedOnTheToken("vendor-signing", "vendor.pem");
+    installsThePackage();
 }
 
 // The publisher is fixed when SETUP.EXE starts. Another program renames the running SETUP.EXE

@@ -27,7 +27,15 @@ std::variant<CertificateFields, std::string> certificateFields(der::View certifi
         der::Reader outer(certificate, "it is not well-formed DER",
                           "it is no X.509 certificate of an RSA, ECDSA P-256 or P-384 key: unexpected at its ");
         der::Reader cert = outer.inside(outer.next(der::kSequence, "start"));
+        outer.requireEnd("end");
         der::Reader tbs = cert.inside(cert.next(der::kSequence, "body"));
+        // The issuer's signature over the body, which covers none of its own bytes: a bit string
+        // of whole bytes, and nothing after it. (A count of unused bits that is not 0 would be
+        // a second encoding of the same signature, which some libraries verify all the same.)
+        cert.next(der::kSequence, "signature algorithm");
+        const der::View signature = cert.next(der::kBitString, "signature").content;
+        if (signature.empty() || signature[0] != 0) throw cert.unexpected("signature");
+        cert.requireEnd("end");
         if (tbs.peekTag() == der::kContext0) tbs.next();   // the version
         CertificateFields fields;
         fields.serial = tbs.next(der::kInteger, "serial number").whole;

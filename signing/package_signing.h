@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/stream.h"
@@ -45,6 +46,13 @@ struct SigningSettings {
     std::string thumbprint;
     bool machineStore = false;
 
+    // A PKCS#12 file and its password file.
+    static SigningSettings pkcs12(std::string file, std::string passwordFile) {
+        SigningSettings s;
+        s.certificate = std::move(file);
+        s.passwordFile = std::move(passwordFile);
+        return s;
+    }
     bool onToken() const { return !pkcs11Uri.empty(); }
     bool inStore() const { return !thumbprint.empty(); }
 };

@@ -38,8 +38,8 @@ protected:
         MemoryStream bytes;
         writePackage(bytes, p);
         if (signedByVendor) {
-            const signing::SigningSettings vendor{.certificate = signingFixture("vendor.pfx"),
-                                                  .passwordFile = signingFixture("password.txt")};
+            const auto vendor =
+                signing::SigningSettings::pkcs12(signingFixture("vendor.pfx"), signingFixture("password.txt"));
             const std::vector<std::uint8_t> signature = signing::signDetached(bytes, bytes.size(), vendor);
             bytes.seek(bytes.size());
             appendSignature(bytes, signature);

@@ -43,8 +43,8 @@ protected:
         MemoryStream bytes;
         writePackage(bytes, package);
         if (signer != Signer::None) {
-            const signing::SigningSettings settings{.certificate = fixture(signer == Signer::Vendor ? "vendor.pfx" : "other.pfx"),
-                                                    .passwordFile = fixture("password.txt")};
+            const auto settings = signing::SigningSettings::pkcs12(
+                fixture(signer == Signer::Vendor ? "vendor.pfx" : "other.pfx"), fixture("password.txt"));
             const std::vector<std::uint8_t> signature = signing::signDetached(bytes, bytes.size(), settings);
             bytes.seek(bytes.size());
             appendSignature(bytes, signature);
@@ -170,7 +170,7 @@ TEST_F(SignedPackageTest, ASignedSizeInsideTheCabinetIsRefused) {
     Package holding = package;
     holding.program = "signature.bin";
     const std::string bytes = signing::fixtures::packageHoldingItsSignature(
-        holding, {fixture("vendor.pfx"), fixture("password.txt")});
+        holding, signing::SigningSettings::pkcs12(fixture("vendor.pfx"), fixture("password.txt")));
     writePackageBytes(bytes);
     const auto signatureSize = static_cast<std::int64_t>(bytes[bytes.size() - 4] & 0xFF) |
                                static_cast<std::int64_t>(bytes[bytes.size() - 3] & 0xFF) << 8;

@@ -36,7 +36,7 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
 }
 
 SigningSettings settings(const std::string& pfx, const std::string& passwordFile = "password.txt") {
-    return {.certificate = fixture(pfx), .passwordFile = fixture(passwordFile)};
+    return SigningSettings::pkcs12(fixture(pfx), fixture(passwordFile));
 }
 
 std::vector<std::uint8_t> unsignedPackage() {

@@ -49,6 +49,9 @@ inline std::vector<TrailerPlace> trailerPlaces(const std::string& package, std::
         {"the certificate's public key", cert + 300, false},
         {"the certificate's extensions", cert + 460, false},
         {"the certificate's own signature", cert + certSize - 40, false},
+        // The count of unused bits before the RSA 2048 signature's 256 bytes, which its own
+        // signature does not cover: CryptoAPI verified the certificate with it changed.
+        {"the certificate's own signature's unused bits", cert + certSize - 257, false},
         {"the certificate's last byte", cert + certSize - 1, false},
         {"the signer set's tag", cert + certSize, false},
         {"the signer's version", cert + certSize + 10, false},
