@@ -98,6 +98,17 @@ TEST_F(SignedSetup, InstallsAPackageSignedFromTheCertificateStore) {
 // The vendor's key on a token: SETUP.EXE signed through PKCS#11 by the release's script, its
 // packages by the Linux vtzpack on the same token, as a vendor with a certificate bought today
 // works. The package of the token's other key is refused.
+// Signs a package with the Linux vtzpack, with the environment and settings given (shell words).
+void signWithLinuxVtzpack(const std::string& package, const std::string& environmentWords, const std::string& settings,
+                          const std::string& statusFolder) {
+    const std::string status = unixPathOf(statusFolder) + "/linux-sign.status";
+    unixShell(environmentWords + " '" + environment("VANTRIM_LINUX_VTZPACK") + "' sign '" + unixPathOf(package) + "' " +
+              settings + " > '" + status + "' 2>&1");
+    std::ifstream said(statusFolder + "\\linux-sign.status");
+    const std::string output{std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()};
+    ASSERT_NE(output.find("signed by"), std::string::npos) << output;
+}
+
 class TokenSignedSetup : public SignedSetup {
 protected:
     TokenSignedSetup() : SignedSetup("VANTRIM_TOKEN_SIGNED_SETUP") {}
@@ -105,14 +116,13 @@ protected:
     void packageSignedOnTheToken(const std::string& key, const std::string& certificate) {
         package(settings(installFolder, 0, kReleaseSettings), firstRelease());
         const std::string token = environment("VANTRIM_TOKEN");
-        const std::string status = unixPathOf(shipped()) + "/token-sign.status";
-        unixShell("SOFTHSM2_CONF='" + token + "/softhsm2.conf' '" + environment("VANTRIM_LINUX_VTZPACK") + "' sign '" +
-                  unixPathOf(packagePath()) + "' --quiet --sign-pkcs11-uri 'pkcs11:token=Vantrim%20Test;object=" + key +
-                  ";type=private' --sign-pkcs11-module '" + environment("VANTRIM_PKCS11_MODULE") + "' --sign-cert '" +
-                  token + "/" + certificate + "' --sign-pin-file '" + token + "/pin.txt' > '" + status + "' 2>&1");
-        std::ifstream said(shipped() + "\\token-sign.status");
-        const std::string output{std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()};
-        ASSERT_NE(output.find("signed by"), std::string::npos) << output;
+        // SoftHSM2 finds its token through its configuration, named in the environment.
+        signWithLinuxVtzpack(packagePath(), "SOFTHSM2_CONF='" + token + "/softhsm2.conf'",
+                             "--sign-pkcs11-uri 'pkcs11:token=Vantrim%20Test;object=" + key +
+                                 ";type=private' --sign-pkcs11-module '" + environment("VANTRIM_PKCS11_MODULE") +
+                                 "' --sign-cert '" + token + "/" + certificate + "' --sign-pin-file '" + token +
+                                 "/pin.txt'",
+                             shipped());
     }
 };
 
@@ -129,6 +139,42 @@ TEST_F(TokenSignedSetup, InstallsItsTokensPackageAndRefusesAnotherTokenKeys) {
 // side, which the system's sharing rules do not bind), the unsigned package beside it is still
 // refused. Before, SETUP.EXE read its signer from its file by path at the press of Install and
 // took the unsigned copy's word that it was unsigned: the package was installed.
+// SETUP.EXE signed with an ECDSA P-256 key (scripts/sign.sh): it installs the package that the
+// Linux vtzpack signed with the same key and refuses one of a P-384 key, its signature checked
+// by the system's CNG.
+class EcdsaSignedSetup : public SignedSetup {
+protected:
+    EcdsaSignedSetup() : SignedSetup("VANTRIM_ECDSA_SIGNED_SETUP") {}
+
+    void packageSignedWith(const std::string& pfx) {
+        package(settings(installFolder, 0, kReleaseSettings), firstRelease());
+        const std::string fixtures = environment("VANTRIM_SIGNING_FIXTURES");
+        signWithLinuxVtzpack(packagePath(), "",
+                             "--sign-cert '" + fixtures + "/" + pfx + "' --sign-password-file '" + fixtures +
+                                 "/password.txt'",
+                             shipped());
+    }
+};
+
+TEST_F(EcdsaSignedSetup, InstallsItsKeysPackageAndRefusesAnotherCurves) {
+    packageSignedWith("ecdsa-p384.pfx");
+    {
+        SetupProgram setup = start();
+        MainWindow main(setup);
+        main.pressInstall();
+        acknowledgeNotice(setup, "ERROR: SetupData.vtz was signed by \"Throwaway Vendor P-384\", not by \"Throwaway Vendor "
+                                 "P-256\", who signed SETUP.EXE, and nothing was installed. Download both SETUP.EXE and "
+                                 "SetupData.vtz again from the vendor.");
+        acknowledgeNotice(setup, "Installation FAILED. Unknown problem occured.");
+        LogViewer(setup).close();
+        main.pressClose();
+        EXPECT_EQ(setup.waitForEnd(), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(installFolder));
+    packageSignedWith("ecdsa-p256.pfx");
+    installsThePackage();
+}
+
 TEST_F(SignedSetup, KeepsItsPublisherWhenItsFileIsReplaced) {
     package(settings(installFolder, 0, kReleaseSettings), firstRelease());
     const std::string setupExe = shipped() + "\\SETUP.EXE";
