@@ -13,6 +13,9 @@ struct InstallState {
     // The package's default install folder after macro expansion, as the window showed it: its
     // last part names the folder of the product's own that a drive or system folder is offered.
     std::string defaultFolder;
+    // The folder of SETUP.EXE's package, with its last backslash, as the window found it: an
+    // operation must not erase or change the package or the program that it runs in.
+    std::string packageFolder;
     bool installRunning = false;
     // An install or a restore is under way: the window keeps messages running meanwhile, so
     // a second press of a button could otherwise start a run inside the run.

@@ -19,16 +19,20 @@ bool isDeviceDigit(char c) {
     return (c >= '1' && c <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
 }
 
-bool isDeviceName(std::string_view component) {
+} // namespace
+
+std::optional<std::string> deviceNameOf(std::string_view component) {
     // The device is named by the text before the first dot, trailing blanks ignored.
     std::string_view base = component.substr(0, component.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     const std::string name = upper(base);
-    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
-    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && isDeviceDigit(name[3]);
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$" ||
+        name == "CLOCK$")
+        return name;
+    if (name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && isDeviceDigit(name[3]))
+        return name;
+    return std::nullopt;
 }
-
-} // namespace
 
 std::optional<std::string> unsafePathReason(std::string_view text) {
     if (text.find(':') != std::string_view::npos) return "a colon";
@@ -37,7 +41,7 @@ std::optional<std::string> unsafePathReason(std::string_view text) {
         const std::size_t end = text.find_first_of("\\/", start);
         const std::string_view component = text.substr(start, end == std::string_view::npos ? end : end - start);
         if (component == "..") return "a \"..\" folder";
-        if (isDeviceName(component)) return "the device name \"" + std::string(component) + "\"";
+        if (deviceNameOf(component)) return "the device name \"" + std::string(component) + "\"";
         if (end == std::string_view::npos) return std::nullopt;
         start = end + 1;
     }

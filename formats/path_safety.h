@@ -14,10 +14,15 @@
 
 namespace vantrim {
 
+// The device that a name stands for, whatever follows its first dot ("CON.txt" is CON) and
+// trailing blanks before it: CON, PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM1 to COM9, LPT1 to
+// LPT9 and COM or LPT with a superscript 1, 2 or 3 (in capitals);
+// nothing for a name of a file or folder. The package's paths and the folder that the user
+// types are held to this one rule.
+std::optional<std::string> deviceNameOf(std::string_view component);
+
 // Why the text could lead outside its folder: a ".." component, a colon anywhere (a drive or a
-// stream name), or a component that is a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1
-// to LPT9 and COM or LPT with a superscript 1, 2 or 3, alone or with an extension). Nothing
-// when it is safe.
+// stream name), or a component that is a device name (deviceNameOf). Nothing when it is safe.
 std::optional<std::string> unsafePathReason(std::string_view text);
 
 // Raises "Unsafe path in the package: <what> "<text>" (<reason>)" for an unsafe text.

@@ -153,6 +153,7 @@ void SetupForm::FormCreate() {
     // Without animations the window opens with everything in its final place.
     if (calm()) slideIn();
     state_.log.clear();
+    state_.packageFolder = packageFolder_;
 }
 
 void SetupForm::FormShow() {

@@ -177,10 +177,19 @@ void backupRun(InstallState& state, Host& host, const std::string& folder, Repla
         host.setCursor(Cursor::Hourglass);
         const ScopeExit restoreCursor([&] { host.setCursor(Cursor::Default); });
         FilesAhead files(limits);
-        enumerateFiles(folder, [&](const std::string& path, std::int64_t size) {
-            files.add(path, size);
-            host.pumpMessages();
-        });
+        // A link's content is another place's, outside the folder: the backup holds the
+        // folder's own files, and says what it left out.
+        walkFolderTree(folder, {.file =
+                                    [&](const std::string& path, std::int64_t size) {
+                                        files.add(path, size);
+                                        host.pumpMessages();
+                                    },
+                                .link =
+                                    [&](const std::string& path, bool) {
+                                        state.log.push_back(" Not backed up: " + path +
+                                                            " is a link to another place, and the backup holds only "
+                                                            "the folder's own files.");
+                                    }});
         if (!files.paths().empty()) {
             // Whatever the outcome, the button then shows whether an archive is there: the new
             // one, or after a failure the old one, which was kept.

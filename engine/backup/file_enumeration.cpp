@@ -33,7 +33,7 @@ bool isDotEntry(const wchar_t* name) {
 
 // A folder left out would be erased for good by the next restore, so a folder that cannot be
 // listed fails the walk; only a search that finds nothing at all means an empty folder.
-void walk(const std::string& folder, const FoundFile& found) {
+void walk(const std::string& folder, const FolderTreeVisitor& visitor) {
     const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     if (base.size() - 1 > kLongestFolderPath) cannotList(folder, ERROR_FILENAME_EXCED_RANGE);
     // The names are listed in their wide form: the 8-bit listing would give a best fit for a
@@ -49,10 +49,15 @@ void walk(const std::string& folder, const FoundFile& found) {
         if (isDotEntry(entry.cFileName)) continue;
         const std::optional<std::string> name = exactNarrowOf(entry.cFileName);
         if (!name) throw Error(kCannotBackUpStart + base + shownNarrowOf(entry.cFileName) + kNameNotInCodePage);
-        if (!isFolder(entry))
-            found(base + *name, (std::int64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow);
-        else if (!isReparsePoint(entry))
-            walk(base + *name, found);
+        const std::string path = base + *name;
+        if (isReparsePoint(entry)) {
+            if (visitor.link) visitor.link(path, isFolder(entry));
+        } else if (!isFolder(entry)) {
+            if (visitor.file) visitor.file(path, (std::int64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow);
+        } else {
+            if (visitor.folder) visitor.folder(path);
+            walk(path, visitor);
+        }
     } while (FindNextFileW(find.get(), &entry));
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) cannotList(folder, error);
@@ -60,9 +65,11 @@ void walk(const std::string& folder, const FoundFile& found) {
 
 } // namespace
 
-void enumerateFiles(const std::string& folder, const FoundFile& found) {
-    if (folderExists(folder)) walk(folder, found);
+void walkFolderTree(const std::string& folder, const FolderTreeVisitor& visitor) {
+    if (folderExists(folder)) walk(folder, visitor);
 }
+
+void enumerateFiles(const std::string& folder, const FoundFile& found) { walkFolderTree(folder, {.file = found}); }
 
 void enumerateFiles(const std::string& folder, std::vector<std::string>& paths, std::vector<std::int64_t>* sizes) {
     enumerateFiles(folder, [&](const std::string& path, std::int64_t size) {

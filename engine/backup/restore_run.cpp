@@ -7,11 +7,10 @@
 #include "base/unique_resource.h"
 #include "engine/backup/backup_check.h"
 #include "engine/backup/records_ahead.h"
+#include "engine/backup/restore_check.h"
 #include "engine/errors.h"
 #include "engine/shell/erase_folder.h"
 #include "engine/backup/file_end.h"
-#include "engine/backup/file_enumeration.h"
-#include "engine/shell/files_in_use.h"
 #include "engine/shell/file_system.h"
 #include "engine/shell/folder_part.h"
 #include "engine/install/folder_refusal.h"
@@ -40,8 +39,6 @@ constexpr const char* kDateNotSetStart = " The date of ";
 constexpr const char* kDateNotSetMiddle = " was not set: ";
 constexpr const char* kNoValidDate = "the backup holds no valid date for it";
 constexpr std::int64_t kCheckSteps = 100;
-constexpr const char* kNotRestored = "The backup is not restored: ";
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
 
 // Records of one folder follow each other, so the folder of the previous record is known to
 // be there and is not looked up again.
@@ -112,15 +109,6 @@ void restoreRecord(InstallState& state, Host& host, AheadRecord& ahead, std::str
     }
 }
 
-// False when the user keeps the folder or it could not be erased: the run then stops.
-bool clearTheWay(InstallState& state, Host& host, const std::string& folder) {
-    if (!folderExists(folder)) return true;
-    if (host.question(kEraseQuestionStart + folder + kEraseQuestionEnd) != kResultYes) return false;
-    if (eraseFolderTree(state, folder)) return true;
-    host.notice(kEraseFailedStart + folder + kEraseFailedEnd);
-    return false;
-}
-
 // The check before the erase reads the whole archive, several GB for a large folder: the bar
 // shows how far it got, in hundredths, and the window answers meanwhile.
 CheckProgress checkProgress(Host& host) {
@@ -138,53 +126,20 @@ CheckProgress checkProgress(Host& host) {
             .waiting = [&host] { host.pumpMessages(); }};
 }
 
-void refuse(InstallState& state, Host& host, const std::string& why) {
-    const std::string text = kNotRestored + why;
-    state.log.push_back(kErrorPrefix + text);
-    host.notice(text);
-}
-
-std::string megabytes(std::uint64_t bytes, bool roundUp) {
-    return std::to_string(roundUp ? (bytes + kMegabyte - 1) / kMegabyte : bytes / kMegabyte);
-}
-
-// Before the erase: every file of the folder can be deleted (none is held by another program),
-// and the drive has room for what the archive holds once the erase has freed the folder's
-// room. False, after the notice and the log's line, when the restore would stop half-way.
-bool readyToErase(InstallState& state, Host& host, const std::string& folder, std::uint64_t room,
-                  const std::optional<VolumeSpace>& volume) {
-    std::vector<FileChange> files;
-    std::uint64_t freed = 0;
-    const std::uint64_t cluster = volume && volume->clusterSize > 0 ? volume->clusterSize : 1;
-    if (folderExists(folder)) {
-        enumerateFiles(folder, [&](const std::string& path, std::int64_t size) {
-            files.push_back({path, DELETE});
-            freed += (static_cast<std::uint64_t>(size) + cluster - 1) / cluster * cluster;
-            host.pumpMessages();
-        });
-    }
-    if (const std::optional<FileInUse> held = firstFileInUse(files)) {
-        if (!held->heldByAnother()) {
-            refuse(state, host, "the file \"" + held->path + "\" cannot be erased: " +
-                                    win32::systemErrorText(held->error) + ". Nothing has been erased.");
-        } else {
-            const std::string program = held->program.empty() ? "another program" : held->program;
-            const std::string closing = held->program.empty() ? "that program" : held->program;
-            refuse(state, host, "the file \"" + held->path + "\" is in use by " + program +
-                                    ", and the restore must erase it. Nothing has been erased. Please close " + closing +
-                                    " and press \"Restore backup\" again.");
-        }
-        return false;
-    }
-    if (volume && room > volume->freeBytes + freed) {
-        refuse(state, host, "the files of the backup need " + megabytes(room, true) + " MB on " + volume->root +
-                                ", and " + megabytes(volume->freeBytes + freed, false) + " MB are free there" +
-                                (files.empty() ? std::string() : " with \"" + folder + "\" erased") +
-                                ". Nothing has been erased. Free some space on " + volume->root +
-                                " and press \"Restore backup\" again.");
-        return false;
-    }
-    return true;
+// Before the erase, the folder's checks (restore_check.h); then the question, and once it is
+// answered Yes, the checks again, since a program may have taken a file or the folder while
+// the question waited. False when the run stops: the user keeps the folder, a check refuses
+// (after its notice), or the erase fails (after its notice).
+bool clearTheWay(InstallState& state, Host& host, const std::string& folder, std::uint64_t room,
+                 const std::optional<VolumeSpace>& volume) {
+    if (!checkBeforeErase(state, host, folder, room, volume)) return false;
+    if (!folderExists(folder)) return true;
+    if (host.question(kEraseQuestionStart + folder + kEraseQuestionEnd) != kResultYes) return false;
+    const std::optional<EraseWork> work = checkBeforeErase(state, host, folder, room, volume);
+    if (!work) return false;
+    if (removeLinks(state, *work) && eraseFolderTree(state, folder)) return true;
+    host.notice(kEraseFailedStart + folder + kEraseFailedEnd);
+    return false;
 }
 
 // True when the run went through to the end.
@@ -201,8 +156,7 @@ bool restoreFromArchive(InstallState& state, Host& host, const WorkLimits& limit
     const std::uint64_t room =
         checkBackupArchive(archive, folder, limits, checkProgress(host), volume ? volume->clusterSize : 1);
     archive.seek(firstRecord);
-    if (!readyToErase(state, host, folder, room, volume)) return false;
-    if (!clearTheWay(state, host, folder)) return false;
+    if (!clearTheWay(state, host, folder, room, volume)) return false;
     RecordsAhead records(archive, limits.besideBusyThread());
     AheadRecord record;
     std::string knownFolder;

@@ -1,9 +1,13 @@
 #include "engine/install/install_check.h"
 
+#include <windows.h>
+
 #include "engine/backup/archive_room.h"
 #include "engine/install/package_signature_check.h"
 #include "engine/install/write_plan.h"
 #include "engine/shell/folder_part.h"
+#include "engine/shell/own_signature.h"
+#include "engine/shell/sizes.h"
 #include "formats/error.h"
 #include "formats/win32/system_error.h"
 
@@ -18,22 +22,38 @@ std::string folded(std::string text) {
 
 // A file that the install would change and cannot have stops it before anything changes,
 // rather than half-way with new files beside old ones.
-void requireFilesFree(const WritePlan& plan, const std::vector<std::string>& removal) {
-    const std::optional<FileInUse> held = firstFileInUse(plan.changedFiles(removal));
+// The path made whole, for comparing two spellings of one file.
+std::string wholePath(const std::string& path) {
+    char whole[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof whole, whole, nullptr);
+    return folded(length > 0 && length < sizeof whole ? std::string(whole, length) : path);
+}
+
+// The program that runs the install, or its package, among the files that it would change:
+// the install would stop on its own files, or leave the person without the installer.
+void requireOwnFilesUntouched(const std::vector<FileChange>& changes, const std::string& packagePath) {
+    const std::string own[] = {wholePath(runningProgramPath()), wholePath(packagePath)};
+    for (const FileChange& change : changes) {
+        const std::string path = wholePath(change.path);
+        if (path != own[0] && path != own[1]) continue;
+        throw Error("The install must change \"" + change.path + "\", which is this SETUP.EXE or its package. Nothing "
+                    "has been changed. Please copy SETUP.EXE and SetupData.vtz to another folder, start SETUP.EXE from "
+                    "there and press Install again.");
+    }
+}
+
+void requireFilesFree(const WritePlan& plan, const std::vector<std::string>& removal, const std::string& packagePath) {
+    const std::vector<FileChange> changes = plan.changedFiles(removal);
+    requireOwnFilesUntouched(changes, packagePath);
+    const std::optional<FileInUse> held = firstFileInUse(changes);
     if (!held) return;
     if (!held->heldByAnother())
         throw Error("The install must change the file \"" + held->path + "\", and it cannot: " +
                     win32::systemErrorText(held->error) + ". Nothing has been changed.");
-    const std::string program = held->program.empty() ? "another program" : held->program;
-    const std::string closing = held->program.empty() ? "that program" : held->program;
-    throw Error("The file \"" + held->path + "\" is in use by " + program +
-                ", and the install must change it. Nothing has been changed. Please close " + closing +
-                " and press Install again.");
-}
-
-std::uint64_t inClusters(std::uint64_t size, std::uint64_t cluster) {
-    if (cluster == 0) cluster = 1;
-    return (size + cluster - 1) / cluster * cluster;
+    std::string text = inUseText(*held, "the install must change it. Nothing has been changed. ") +
+                       closeProgramText(*held) + " and press Install again.";
+    text[0] = 'T';
+    throw Error(text);
 }
 
 } // namespace
@@ -60,7 +80,8 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
     // Every byte counted: the signed bytes end where the cabinet does.
     signature.require(checked->package.cabinetStart() + checked->cabinet.compressedSize);
     requireShortPaths(plan);
-    requireFilesFree(plan, checked->cabinet.removal);
+    requireKindsInPlace(plan);
+    requireFilesFree(plan, checked->cabinet.removal, packagePath);
     if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal);
 
     // The new archive is written beside the old one, which it replaces only once complete.

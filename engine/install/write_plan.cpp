@@ -10,6 +10,7 @@
 #include "engine/install/failure_text.h"
 #include "engine/install/removal.h"
 #include "engine/shell/file_system.h"
+#include "engine/shell/sizes.h"
 #include "formats/error.h"
 
 namespace vantrim {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::uint32_t kActionMask = 0xFF;
 enum Action : std::uint32_t { kOverwrite = 0, kKeepAsBak = 1, kKeepExisting = 2, kAsk = 3 };
-constexpr std::uint64_t kMegabyte = 1024 * 1024;
 constexpr const char* kBakSuffix = ".bak";
 
 // The size of the file at the path; nothing when there is no file.
@@ -38,10 +38,6 @@ std::string fileKey(const std::string& path) {
         key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
     return key;
-}
-
-std::string megabytes(std::uint64_t bytes, bool roundUp) {
-    return std::to_string(roundUp ? (bytes + kMegabyte - 1) / kMegabyte : bytes / kMegabyte);
 }
 
 } // namespace
@@ -65,6 +61,23 @@ void WritePlan::add(const EntryHeader& entry) {
         newFiles_ = Run();
     } else {
         newFiles_.add(static_cast<std::int64_t>(rounded(entry.size)));
+    }
+
+    if (!wrongKind_) {
+        if (folderThere(target + "\\")) {
+            wrongKind_ = WrongKind{target, false};
+        } else {
+            // The folders that the run would make, up to the first that is there: a file there
+            // would stop the run half-way.
+            for (std::string made = folder; !folderThere(made) && made.size() > installFolder_.size();) {
+                const std::string path = made.substr(0, made.size() - 1);
+                if (existingSize(path)) {
+                    wrongKind_ = WrongKind{path, true};
+                    break;
+                }
+                made = path.substr(0, path.rfind('\\') + 1);
+            }
+        }
     }
 
     // The ".bak" beside the target is made when a file is there.
@@ -154,25 +167,38 @@ std::vector<FileChange> WritePlan::changedFiles(const std::vector<std::string>& 
     return changes;
 }
 
+void requireKindsInPlace(const WritePlan& plan) {
+    const auto& wrong = plan.wrongKind();
+    if (!wrong) return;
+    if (wrong->fileWhereFolderGoes)
+        throw Error("The package puts files into the folder \"" + wrong->path + "\", but a file of that name is "
+                    "there. Nothing has been changed. Please move or rename the file \"" + wrong->path +
+                    "\" and press Install again.");
+    throw Error("The package writes the file \"" + wrong->path + "\", but a folder of that name is there. Nothing "
+                "has been changed. Please move or rename the folder \"" + wrong->path + "\" and press Install again.");
+}
+
+std::uint64_t WritePlan::rounded(std::uint64_t size) const { return inClusters(size, cluster_); }
+
 void requireRoom(const VolumeSpace& volume, std::uint64_t need) {
     if (need <= volume.freeBytes) return;
-    throw Error("Not enough free space on " + volume.root + " to install: the package needs " + megabytes(need, true) +
-                " MB and " + megabytes(volume.freeBytes, false) + " MB are free. Free some space there, or choose a "
+    throw Error("Not enough free space on " + volume.root + " to install: the package needs " + megabytesText(need, true) +
+                " MB and " + megabytesText(volume.freeBytes, false) + " MB are free. Free some space there, or choose a "
                 "folder on another drive.");
 }
 
 void requireRoomForArchive(const VolumeSpace& volume, std::uint64_t archiveNeed) {
     if (archiveNeed <= volume.freeBytes) return;
     throw Error("Not enough free space on " + volume.root + " for the backup archive: it may need up to " +
-                megabytes(archiveNeed, true) + " MB and " + megabytes(volume.freeBytes, false) +
+                megabytesText(archiveNeed, true) + " MB and " + megabytesText(volume.freeBytes, false) +
                 " MB are free. Free some space there, or " + kUntickBackup + " to install without a backup.");
 }
 
 void requireRoomWithArchive(const VolumeSpace& volume, std::uint64_t need, std::uint64_t archiveNeed) {
     if (need + archiveNeed <= volume.freeBytes) return;
     throw Error("Not enough free space on " + volume.root + " to install with a backup: the package needs " +
-                megabytes(need, true) + " MB and the backup archive up to " + megabytes(archiveNeed, true) + " MB, and " +
-                megabytes(volume.freeBytes, false) + " MB are free. Free some space there, or " + kUntickBackup +
+                megabytesText(need, true) + " MB and the backup archive up to " + megabytesText(archiveNeed, true) + " MB, and " +
+                megabytesText(volume.freeBytes, false) + " MB are free. Free some space there, or " + kUntickBackup +
                 " to install without a backup.");
 }
 

@@ -44,6 +44,14 @@ public:
     // file replaces. An entry that asks the user counts as one that the user lets through.
     std::vector<FileChange> changedFiles(const std::vector<std::string>& removal) const;
 
+    // A name that is there as the other kind: a file where the run must make a folder for an
+    // entry, or a folder where it must write an entry's file; the first one met.
+    struct WrongKind {
+        std::string path;
+        bool fileWhereFolderGoes = false;
+    };
+    const std::optional<WrongKind>& wrongKind() const { return wrongKind_; }
+
     // A path that the run would write, longer than the system allows.
     struct TooLong {
         std::string path;
@@ -72,7 +80,7 @@ private:
         Run before;
     };
     bool folderThere(const std::string& folder) const;
-    std::uint64_t rounded(std::uint64_t size) const { return (size + cluster_ - 1) / cluster_ * cluster_; }
+    std::uint64_t rounded(std::uint64_t size) const;
 
     std::string installFolder_;
     std::uint64_t cluster_;
@@ -82,6 +90,7 @@ private:
     std::vector<Written> written_;
     Run newFiles_;   // the entries into new folders since the last one kept
     std::optional<TooLong> longestFile_, longestFolder_;
+    std::optional<WrongKind> wrongKind_;
     mutable std::unordered_map<std::string, bool> folders_;   // whether each folder asked for is there
 };
 
@@ -93,6 +102,10 @@ void requireRoom(const VolumeSpace& volume, std::uint64_t need);
 // archive's need only) or to the same one (both needs).
 void requireRoomForArchive(const VolumeSpace& volume, std::uint64_t archiveNeed);
 void requireRoomWithArchive(const VolumeSpace& volume, std::uint64_t need, std::uint64_t archiveNeed);
+
+// Raises the error for a file where the run must make a folder, or a folder where it must
+// write a file, naming it.
+void requireKindsInPlace(const WritePlan& plan);
 
 // Raises the error for a path that is too long, naming it, its length and the limit.
 void requireShortPaths(const WritePlan& plan);

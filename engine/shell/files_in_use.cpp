@@ -59,6 +59,15 @@ std::optional<FileInUse> firstFileInUse(const std::vector<FileChange>& files) {
     return std::nullopt;
 }
 
+std::string inUseText(const FileInUse& held, const std::string& need) {
+    return "the file \"" + held.path + "\" is in use by " + (held.program.empty() ? "another program" : held.program) +
+           ", and " + need;
+}
+
+std::string closeProgramText(const FileInUse& held) {
+    return "Please close " + (held.program.empty() ? std::string("that program") : held.program);
+}
+
 std::string programHolding(const std::string& path) {
     // From the system folder only, like every DLL the program loads.
     char system[MAX_PATH + 1] = {};

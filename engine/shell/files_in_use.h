@@ -25,6 +25,12 @@ struct FileInUse {
 // change; each is closed at once. Files that are not there are passed over.
 std::optional<FileInUse> firstFileInUse(const std::vector<FileChange>& files);
 
+// "the file "PATH" is in use by PROGRAM, and " followed by what must be done with it ("the
+// install must change it"); "another program" where Windows cannot name the program.
+std::string inUseText(const FileInUse& held, const std::string& need);
+// "Please close PROGRAM", or "Please close that program".
+std::string closeProgramText(const FileInUse& held);
+
 // The name of the program that holds the file, as Windows' Restart Manager gives it (loaded
 // when asked: systems before Vista have none); empty when it cannot say.
 std::string programHolding(const std::string& path);

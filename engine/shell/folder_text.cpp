@@ -6,30 +6,19 @@
 #include <array>
 #include <string_view>
 
+#include "formats/path_safety.h"
 #include "formats/win32/system_error.h"
 
 namespace vantrim {
 namespace {
 
 constexpr std::string_view kRefusedCharacters = "<>:\"|?*/";
-constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
-constexpr std::array<std::string_view, 2> kNumberedDevices = {"COM", "LPT"};
 
 std::string upper(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
-}
-
-// The device that the name stands for, whatever follows its first dot ("CON.txt" is CON).
-std::optional<std::string> deviceOf(std::string_view name) {
-    std::string base = upper(name.substr(0, name.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    if (std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end()) return base;
-    for (const std::string_view device : kNumberedDevices)
-        if (base.size() == 4 && base.compare(0, 3, device) == 0 && base[3] >= '1' && base[3] <= '9') return base;
-    return std::nullopt;
 }
 
 std::optional<std::string> nameFault(std::string_view name) {
@@ -39,10 +28,12 @@ std::optional<std::string> nameFault(std::string_view name) {
         if (kRefusedCharacters.find(c) != std::string_view::npos)
             return quoted + " cannot hold the character \"" + std::string(1, c) + "\".";
     }
-    if (name == "." || name == "..") return std::nullopt;
+    if (name == "." || name == "..")
+        return quoted + " stands for a folder by where it is, not by name. Please give the folder by its names "
+                        "alone, as in \"C:\\Tools\\Vantrim\".";
     if (name.back() == '.') return quoted + " ends with a dot, which Windows drops from the end of a name.";
     if (name.back() == ' ') return quoted + " ends with a blank, which Windows drops from the end of a name.";
-    if (const auto device = deviceOf(name))
+    if (const auto device = deviceNameOf(name))
         return quoted + " cannot be used: Windows keeps the name " + *device + " for a device.";
     return std::nullopt;
 }
@@ -106,6 +97,9 @@ std::string withBackslashes(std::string text) {
 std::optional<std::string> folderFormFault(const std::string& folder) {
     const std::string_view text = folder;
     if (text.empty()) return "No folder is given. Please choose the folder to install Vantrim in.";
+    if (text.rfind("\\\\?\\", 0) == 0 || text.rfind("\\\\.\\", 0) == 0)
+        return "The folder \"" + folder + "\" begins with \"" + std::string(text.substr(0, 4)) +
+               "\", a form that programs use, not people. Please give the folder as in \"C:\\Tools\\Vantrim\".";
     if (isShare(text)) return shareFormFault(text);
     const bool drive = text.size() >= 2 && isDriveLetter(text[0]) && text[1] == ':';
     if (!drive || (text.size() > 2 && text[2] != '\\'))
@@ -115,8 +109,11 @@ std::optional<std::string> folderFormFault(const std::string& folder) {
 }
 
 std::optional<std::string> folderPlaceFault(const std::string& folder) {
-    if (isShare(folder)) return sharePlaceFault(folder);
-    return driveFault(folder[0]);
+    if (auto fault = isShare(folder) ? sharePlaceFault(folder) : driveFault(folder[0])) return fault;
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "\"" + folder + "\" is a file, not a folder. Please choose a folder.";
+    return std::nullopt;
 }
 
 std::optional<std::string> folderTextFault(const std::string& folder) {

@@ -95,9 +95,14 @@ TEST_F(FilesInUse, AFolderInAFilesPlaceIsRefusedBeforeAnyChange) {
     const struct {
         const char* what;
         std::string path;   // made a folder
+        std::string refusal;
     } cases[] = {
-        {"where a file is written", f + "Data\\ship.dat"},
-        {"where the old file is kept as .bak", f + "Vantrim.ini.bak"},
+        {"where a file is written", f + "Data\\ship.dat",
+         "The package writes the file \"" + f + "Data\\ship.dat\", but a folder of that name is there. Nothing has been "
+         "changed. Please move or rename the folder \"" + f + "Data\\ship.dat\" and press Install again."},
+        {"where the old file is kept as .bak", f + "Vantrim.ini.bak",
+         "The install must change the file \"" + f + "Vantrim.ini.bak\", and it cannot: Access denied. Nothing has "
+         "been changed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,8 +111,7 @@ TEST_F(FilesInUse, AFolderInAFilesPlaceIsRefusedBeforeAnyChange) {
         const Files before = files();
         host.events.clear();
         command();
-        const std::string refusal =
-            "The install must change the file \"" + c.path + "\", and it cannot: Access denied. Nothing has been changed.";
+        const std::string& refusal = c.refusal;
         EXPECT_EQ(host.only("notice"),
                   (Lines{"notice ERROR: " + refusal, "notice Installation FAILED. Unknown problem occured."}));
         EXPECT_EQ(state.log.back(), " ERROR: " + refusal);

@@ -50,6 +50,7 @@ TEST_F(FolderTextRefusal, ATextThatCannotNameAFolderIsRefusedBeforeAnythingIsMad
     writePackageFile();
     make("Vantrim.exe", "old");
     const std::string base = dir.path();
+    dir.write("a file", "not a folder");
     const std::string drive = missingDrive();
     const struct {
         std::string text;
@@ -90,6 +91,29 @@ TEST_F(FolderTextRefusal, ATextThatCannotNameAFolderIsRefusedBeforeAnythingIsMad
         {"\\\\server", "The network folder \"\\\\server\" names no server and shared folder, as in "
                        "\"\\\\server\\share\"."},
         {"", "No folder is given. Please choose the folder to install Vantrim in."},
+        {base + "\\Tools\\..\\Vantrim",
+         "The folder name \"..\" stands for a folder by where it is, not by name. Please give the folder by its names "
+         "alone, as in \"C:\\Tools\\Vantrim\"."},
+        {base + "\\x\\.\\y",
+         "The folder name \".\" stands for a folder by where it is, not by name. Please give the folder by its names "
+         "alone, as in \"C:\\Tools\\Vantrim\"."},
+        {"\\\\?\\" + base + "\\Vantrim",
+         "The folder \"\\\\?\\" + base + "\\Vantrim\" begins with \"\\\\?\\\", a form that programs use, not people. "
+         "Please give the folder as in \"C:\\Tools\\Vantrim\"."},
+        {"\\\\.\\" + base + "\\Vantrim",
+         "The folder \"\\\\.\\" + base + "\\Vantrim\" begins with \"\\\\.\\\", a form that programs use, not people. "
+         "Please give the folder as in \"C:\\Tools\\Vantrim\"."},
+        {base + "\\Tools\\CONIN$",
+         "The folder name \"CONIN$\" cannot be used: Windows keeps the name CONIN$ for a device."},
+        {base + "\\Tools\\conout$.x",
+         "The folder name \"conout$.x\" cannot be used: Windows keeps the name CONOUT$ for a device."},
+        {base + "\\Tools\\CLOCK$\\Vantrim",
+         "The folder name \"CLOCK$\" cannot be used: Windows keeps the name CLOCK$ for a device."},
+        {base + "\\Tools\\COM\xB9",
+         "The folder name \"COM\xB9\" cannot be used: Windows keeps the name COM\xB9 for a device."},
+        {base + "\\Tools\\lpt\xB2.log",
+         "The folder name \"lpt\xB2.log\" cannot be used: Windows keeps the name LPT\xB2 for a device."},
+        {base + "\\a file", "\"" + base + "\\a file\" is a file, not a folder. Please choose a folder."},
     };
     const Files before = files();
     for (const auto& c : cases) {
@@ -107,7 +131,7 @@ TEST_F(FolderTextRefusal, ATextThatCannotNameAFolderIsRefusedBeforeAnythingIsMad
 
 TEST_F(FolderTextRefusal, SoundTextsAreNotRefused) {
     for (const std::string& text : {dir.path() + "\\Tools\\Vantrim", dir.path() + "\\Tools\\Vantrim\\",
-                                   dir.path() + "\\Tools\\..\\Vantrim", dir.path() + "\\Tools\\Console.old\\x",
+                                   dir.path() + "\\Tools\\...x", dir.path() + "\\Tools\\Console.old\\x",
                                    dir.path() + "\\Tools\\COM0\\x", dir.path() + "\\ Vantrim 2.0 (new)\\x",
                                    dir.path() + "\\Tools\\\\Vantrim"})
         EXPECT_EQ(folderTextFault(text), std::nullopt) << text;

@@ -279,10 +279,11 @@ TEST_F(RestoreTest, AFolderThatCannotBeErasedStopsTheRun) {
     EXPECT_EQ(read("sub\\stray.txt"), "stray");
 }
 
-// A file that another program opens after that check, while the erase question is asked,
-// stops the erase half-way: the run says so and stops there.
-TEST_F(RestoreTest, AFileHeldOnlyOnceTheEraseIsAskedStopsTheRun) {
+// A file that another program opens after that check, while the erase question waits, is
+// found by the same check once the question is answered: nothing is erased.
+TEST_F(RestoreTest, AFileHeldWhileTheEraseQuestionWaitsStopsTheRunBeforeTheErase) {
     const std::string held = make("a.txt", "held");
+    make("sub\\stray.txt", "stray");
     writeDatedArchive();
     struct HoldingHost : ScriptedHost {
         std::string path;
@@ -302,10 +303,11 @@ TEST_F(RestoreTest, AFileHeldOnlyOnceTheEraseIsAskedStopsTheRun) {
     EXPECT_EQ(holding.only("question"), (Lines{confirmation(), eraseQuestion()}));
     EXPECT_EQ(holding.events.back(), "cursor default");
     EXPECT_EQ(holding.only("notice"),
-              (Lines{"notice Sorry, we were unable to completely remove directory \"" + folder() +
-                     "\". You should remove it manually, and then restart this restore-operation. Cannot continue."}));
+              (Lines{"notice The backup is not restored: the file \"" + held +
+                     "\" is in use by another program, and the restore must erase it. Nothing has been erased. Please "
+                     "close that program and press \"Restore backup\" again."}));
     EXPECT_EQ(read("a.txt"), "held");
-    EXPECT_FALSE(exists("sub"));
+    EXPECT_EQ(read("sub\\stray.txt"), "stray");
 }
 
 // The archive holds 3 MiB; the folder 1 MiB, which the erase frees; the drive is the test's.

@@ -196,7 +196,8 @@ def test_failures(good):
         ("no product URL", dict(SIGN_URL=None),
          "sign: SIGN_URL is not set: give the product's web address for the signature"),
         ("no certificate", dict(SIGN_CERT=None),
-         "sign: SIGN_CERT is not set: name the certificate file (.pfx) to sign with"),
+         "sign: SIGN_CERT is not set: name the certificate file (.pfx) to sign with, or the token's key with "
+         "SIGN_PKCS11_URI"),
     ]
     for name, change, message in cases:
         os.makedirs("failed", exist_ok=True)
