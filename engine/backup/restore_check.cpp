@@ -54,16 +54,16 @@ bool isInside(const std::string& path, const std::string& folder) {
 
 } // namespace
 
-std::optional<EraseWork> checkBeforeErase(InstallState& state, Host& host, const std::string& folder,
-                                          std::uint64_t room, const std::optional<VolumeSpace>& volume) {
+bool checkBeforeErase(InstallState& state, Host& host, const std::string& folder, std::uint64_t room,
+                      const std::optional<VolumeSpace>& volume) {
     for (const std::string& own : {runningProgramPath(), ownPackagePath(state)}) {
         if (own.empty() || !isInside(own, folder)) continue;
         refuse(state, host, "\"" + own + "\" lies in \"" + folder + "\", which the restore must erase." + kNothingErased +
                                 " Please copy SETUP.EXE and SetupData.vtz to another folder, start SETUP.EXE from "
                                 "there" + kRestoreAgain);
-        return std::nullopt;
+        return false;
     }
-    EraseWork work;
+    std::vector<std::string> links;
     std::vector<FileChange> files;
     std::vector<std::string> folders;
     std::uint64_t freed = 0;
@@ -77,10 +77,15 @@ std::optional<EraseWork> checkBeforeErase(InstallState& state, Host& host, const
                                         host.pumpMessages();
                                     },
                                 .folder = [&](const std::string& path) { folders.push_back(path); },
-                                .link =
-                                    [&](const std::string& path, bool isFolder) {
-                                        (isFolder ? work.folderLinks : work.fileLinks).push_back(path);
-                                    }});
+                                .link = [&](const std::string& path, bool) { links.push_back(path); }});
+    }
+    // The shell's erase may reach through a link into what it leads to, outside the folder; and
+    // the backup holds no link, so the restore would lose it.
+    if (!links.empty()) {
+        refuse(state, host, "\"" + links.front() + "\" is a link to another place, which the backup does not hold, and "
+                            "the erase must not reach through it." + kNothingErased + " Please move the link out of \"" +
+                            folder + "\" (what it leads to stays as it is)" + kRestoreAgain);
+        return false;
     }
     if (const std::optional<FileInUse> held = firstFileInUse(files)) {
         if (held->heldByAnother())
@@ -89,7 +94,7 @@ std::optional<EraseWork> checkBeforeErase(InstallState& state, Host& host, const
         else
             refuse(state, host, "the file \"" + held->path + "\" cannot be erased: " +
                                     win32::systemErrorText(held->error) + "." + kNothingErased);
-        return std::nullopt;
+        return false;
     }
     for (const std::string& path : folders) {
         const DWORD error = folderDeletionError(path);
@@ -101,29 +106,14 @@ std::optional<EraseWork> checkBeforeErase(InstallState& state, Host& host, const
         else
             refuse(state, host, "the folder \"" + path + "\" cannot be erased: " + win32::systemErrorText(error) + "." +
                                     kNothingErased);
-        return std::nullopt;
+        return false;
     }
     if (volume && room > addWithoutWrap(volume->freeBytes, freed)) {
         refuse(state, host, "the files of the backup need " + megabytesText(room, true) + " MB on " + volume->root +
                                 ", and " + megabytesText(addWithoutWrap(volume->freeBytes, freed), false) +
                                 " MB are free there" + (files.empty() ? std::string() : " with \"" + folder + "\" erased") +
                                 "." + kNothingErased + " Free some space on " + volume->root + kRestoreAgain);
-        return std::nullopt;
-    }
-    return work;
-}
-
-bool removeLinks(InstallState& state, const EraseWork& work) {
-    for (const auto& [links, isFolder] : {std::pair{&work.folderLinks, true}, std::pair{&work.fileLinks, false}}) {
-        for (const std::string& link : *links) {
-            if (isFolder ? RemoveDirectoryA(link.c_str()) : DeleteFileA(link.c_str())) {
-                state.log.push_back(" Removed the link " + link + ", not what it leads to, which is left as it was.");
-                continue;
-            }
-            state.log.push_back(std::string(kErrorPrefix) + "Cannot remove the link " + link + ": " +
-                                win32::systemErrorText(GetLastError()));
-            return false;
-        }
+        return false;
     }
     return true;
 }

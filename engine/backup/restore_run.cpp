@@ -135,9 +135,8 @@ bool clearTheWay(InstallState& state, Host& host, const std::string& folder, std
     if (!checkBeforeErase(state, host, folder, room, volume)) return false;
     if (!folderExists(folder)) return true;
     if (host.question(kEraseQuestionStart + folder + kEraseQuestionEnd) != kResultYes) return false;
-    const std::optional<EraseWork> work = checkBeforeErase(state, host, folder, room, volume);
-    if (!work) return false;
-    if (removeLinks(state, *work) && eraseFolderTree(state, folder)) return true;
+    if (!checkBeforeErase(state, host, folder, room, volume)) return false;
+    if (eraseFolderTree(state, folder)) return true;
     host.notice(kEraseFailedStart + folder + kEraseFailedEnd);
     return false;
 }
