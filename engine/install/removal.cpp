@@ -44,6 +44,17 @@ std::vector<RemovalMatch> matches(const Search& search, bool& found) {
     return out;
 }
 
+// Whether the searched folder lies behind a link below the install folder: a folder link (a
+// junction, a symbolic link) that leads elsewhere, whose files are not the install's to delete.
+bool behindLink(const std::string& installFolder, const std::string& searched) {
+    const std::string base = withBackslash(installFolder);
+    for (std::size_t at = searched.find('\\', base.size()); at != std::string::npos; at = searched.find('\\', at + 1)) {
+        const DWORD attributes = GetFileAttributesA(searched.substr(0, at).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string removalFolderPart(const std::string& removal) { return removal.substr(0, removal.find('\\')); }
@@ -55,6 +66,10 @@ std::string removalPatternPart(const std::string& removal) {
 
 void removeMatchingFiles(InstallState& state, Host& host, const std::string& folder, const std::string& pattern) {
     const Search search = searchOf(state.installFolder, folder, pattern);
+    if (behindLink(state.installFolder, search.searched)) {
+        logStep(state, host, " Not deleted: " + search.mask + " lies behind a link, which the install does not follow.");
+        return;
+    }
     bool found = false;
     const std::vector<RemovalMatch> listed = matches(search, found);
     if (!found) {
@@ -71,8 +86,10 @@ void removeMatchingFiles(InstallState& state, Host& host, const std::string& fol
 
 std::vector<RemovalMatch> removalMatches(const std::string& installFolder, const std::string& folder,
                                          const std::string& pattern) {
+    const Search search = searchOf(installFolder, folder, pattern);
+    if (behindLink(installFolder, search.searched)) return {};
     bool found = false;
-    return matches(searchOf(installFolder, folder, pattern), found);
+    return matches(search, found);
 }
 
 std::vector<std::string> readCheckedRemovalList(Stream& cabinet, const std::function<void(const EntryHeader&)>& onEntry,

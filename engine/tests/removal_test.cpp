@@ -5,6 +5,7 @@
 
 #include "engine/install/removal.h"
 #include "engine/tests/install_fixture.h"
+#include "engine/tests/unix_side.h"
 
 namespace vantrim::testing {
 namespace {
@@ -145,6 +146,33 @@ TEST(RemovalParts, SplitAtTheFirstBackslash) {
     EXPECT_EQ(removalFolderPart("plain"), "plain");
     EXPECT_EQ(removalPatternPart("plain"), "");
     EXPECT_EQ(removalPatternPart("a\\b\\c"), "b\\c");
+}
+
+} // namespace
+} // namespace vantrim::testing
+
+namespace vantrim::testing {
+namespace {
+
+// A folder of the install folder that is a link to a folder elsewhere (made on Wine's Unix side,
+// which Wine reports as a reparse point): the removal list deletes nothing through it.
+TEST_F(RemovalTest, NothingIsDeletedThroughALink) {
+    const std::string outside = dir / "ShipData";
+    std::filesystem::create_directories(outside);
+    dir.write("ShipData\\route.old", "a route");
+    existing("keep.txt", "x");
+    const std::string unixFolder = unixPathOf(state.installFolder);
+    ASSERT_FALSE(unixFolder.empty());
+    unixShell("ln -s '" + unixPathOf(outside) + "' '" + unixFolder + "/Ships'");
+    ASSERT_TRUE(GetFileAttributesA(target("Ships").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    package.removal = {"Ships\\*.old"};
+    package.entries = {entry(0, "", "new.txt", "n")};
+    ASSERT_TRUE(install()) << state.log.back();
+    EXPECT_EQ(prePassLines(), (std::vector<std::string>{" Not deleted: " + state.installFolder +
+                                                        "\\Ships\\*.old lies behind a link, which the install does not "
+                                                        "follow.",
+                                                        " File " + target("new.txt") + " written successfully."}));
+    EXPECT_EQ(TempFolder::read(outside + "\\route.old"), "a route");
 }
 
 } // namespace
