@@ -1,5 +1,7 @@
 #include "engine/install/folder_refusal.h"
 
+#include <windows.h>
+
 #include "engine/errors.h"
 #include "engine/shell/folder_text.h"
 #include "engine/shell/protected_folders.h"
@@ -8,12 +10,12 @@ namespace vantrim {
 namespace {
 
 constexpr const char* kInstallStart = "Vantrim cannot be installed in \"";
-constexpr const char* kInstallMiddle = "\", because it is ";
+constexpr const char* kInstallMiddle = ", because it is ";
 constexpr const char* kInstallEnd =
     ": Vantrim's files would lie loose among everything else in it, and restoring a backup would erase all of it. "
     "Please choose a folder of its own below it, for example \"";
 constexpr const char* kRestoreStart = "The backup made for \"";
-constexpr const char* kRestoreMiddle = "\" is not restored, because that is ";
+constexpr const char* kRestoreMiddle = " is not restored, because that is ";
 constexpr const char* kRestoreEnd =
     ": restoring it would erase everything in it. Vantrim belongs in a folder of its own below it, for example \"";
 constexpr const char* kSuggestionEnd = "\".";
@@ -34,7 +36,12 @@ bool refuse(const InstallState& state, Host& host, const std::string& folder, co
             const char* end) {
     const FolderCheck check = checkFolder(folder);
     if (check.protection == FolderProtection::None) return false;
-    host.notice(start + check.whole + middle + reasonText(check.protection) + end +
+    // A folder that is another one under its name says which it really is.
+    const bool sameFolder = CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, check.whole.c_str(), -1,
+                                           check.real.c_str(), -1) == CSTR_EQUAL;
+    const std::string named =
+        check.whole + "\"" + (sameFolder ? std::string() : " (which is \"" + check.real + "\")");
+    host.notice(start + named + middle + reasonText(check.protection) + end +
                 ownFolderBelow(check.whole, state.defaultFolder) + kSuggestionEnd);
     return true;
 }

@@ -109,6 +109,35 @@ std::optional<std::wstring> wholeForm(const std::wstring& folder) {
     return whole;
 }
 
+HANDLE invalidHandle() { return INVALID_HANDLE_VALUE; }
+using Handle = UniqueResource<HANDLE, CloseHandle, invalidHandle>;
+
+// What the folder's whole form really is: the nearest part of it that exists, taken through
+// every link, junction, mounted volume and drive mapped onto a folder (subst) to the final path
+// that the system gives its handle, then the rest as written. Ends in a backslash.
+std::wstring realForm(const std::wstring& whole) {
+    for (std::size_t end = whole.size(); end >= 3;) {
+        const std::wstring head = whole.substr(0, end);
+        const Handle opened(CreateFileW(head.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (opened) {
+            if (auto final = askForText([&](wchar_t* buffer, DWORD size) {
+                    return GetFinalPathNameByHandleW(opened.get(), buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+                })) {
+                std::wstring real = withoutDevicePrefix(*final);
+                if (real.empty() || real.back() != L'\\') real += L'\\';
+                return real + whole.substr(end);
+            }
+            return whole;
+        }
+        if (end <= 3) break;
+        const std::size_t slash = whole.rfind(L'\\', end - 2);
+        if (slash == std::wstring::npos) break;
+        end = slash + 1;
+    }
+    return whole;
+}
+
 bool isRoot(const std::wstring& whole) {
     if (whole.size() == 3 && whole[1] == L':') return true;
     if (whole.rfind(L"\\\\", 0) == 0) {
@@ -163,10 +192,16 @@ std::string below(const std::string& folder, const std::string& name) {
 
 FolderCheck checkFolder(const std::string& folder) {
     const auto whole = wholeForm(wideOf(folder));
-    if (!whole) return {FolderProtection::None, folder};
+    if (!whole) return {FolderProtection::None, folder, folder};
     // A drive's root keeps its backslash: "C:" alone is the current folder of drive C.
-    const std::wstring shown = whole->size() > 3 ? whole->substr(0, whole->size() - 1) : *whole;
-    return {protectionOf(*whole), exactNarrowOf(shown).value_or(folder)};
+    const auto shown = [](const std::wstring& path) { return path.size() > 3 ? path.substr(0, path.size() - 1) : path; };
+    const std::wstring real = realForm(*whole);
+    const std::string wholeText = exactNarrowOf(shown(*whole)).value_or(folder);
+    // The folder is judged by what it is: a folder that is the root or a system folder under
+    // another name is refused as that.
+    FolderProtection protection = protectionOf(*whole);
+    if (const FolderProtection really = protectionOf(real); really != FolderProtection::None) protection = really;
+    return {protection, wholeText, exactNarrowOf(shown(real)).value_or(wholeText)};
 }
 
 std::string ownFolderName(const std::string& defaultFolder) {

@@ -16,11 +16,15 @@ struct FolderCheck {
     // root ("C:\Program Files", "D:\", "\\server\share"); the text as given when the folder
     // cannot be made whole or its whole form has no 8-bit spelling.
     std::string whole;
+    // What it really is, where it exists: its nearest existing part taken through links,
+    // junctions and drives mapped onto folders to its final path, then the rest; else `whole`.
+    std::string real;
 };
 
 // The folder as the install uses it (its files go to folder + "\" + name): made whole from
 // the current folder, with "." and ".." resolved, short 8.3 names taken to their long form as
-// far as the path exists, and compared in any letter case. The system's folders are asked of
+// far as the path exists, and compared in any letter case; protected when it is so as written
+// or as what it really is (a link to a system folder, a drive mapped onto one). The system's folders are asked of
 // the shell on every call, so a folder that the user moved is found where it is now.
 FolderCheck checkFolder(const std::string& folder);
 

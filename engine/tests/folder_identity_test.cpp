@@ -41,11 +41,18 @@ protected:
         const std::string unixFolder = unixPathOf(folder());
         if (unixFolder.empty()) return false;   // not under Wine
         unixShell("ln -s '" + unixPathOf(target) + "' '" + unixFolder + "/" + relative + "'");
+        links.push_back(unixFolder + "/" + relative);
         const DWORD attributes = GetFileAttributesA((folder() + "\\" + relative).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     }
 
+    // Removed from the Unix side: the C++ library here would remove through them.
+    ~FolderIdentity() override {
+        for (const std::string& made : links) unixShell("rm -f '" + made + "'");
+    }
+
     BackupArchive archive;
+    mutable std::vector<std::string> links;
 };
 
 // A folder link inside the folder: the backup leaves it out and says so, and the restore

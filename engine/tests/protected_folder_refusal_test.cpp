@@ -12,6 +12,7 @@
 #include "engine/install/install_command.h"
 #include "engine/tests/backup_fixture.h"
 #include "engine/tests/redirected_shell_folders.h"
+#include "engine/tests/unix_side.h"
 
 namespace vantrim::testing {
 namespace {
@@ -177,6 +178,61 @@ TEST_F(ProtectedFolderRefusal, AFolderOfItsOwnBelowASystemFolderIsInstalledInto)
     EXPECT_TRUE(host.only("notice").empty());
     EXPECT_EQ(TempFolder::read(host.folder + "\\" + kProbeName), "new");
     EXPECT_EQ(state.installFolder, folder() + "\\Ship Planner");
+}
+
+} // namespace
+} // namespace vantrim::testing
+
+namespace vantrim::testing {
+namespace {
+
+// A system folder under another name is refused as what it is, and the notice names both: a
+// link to it (made on Wine's Unix side, as Windows' own junctions such as "C:\Users\All Users"
+// lead to ProgramData), and a drive mapped onto drive C, as subst makes one.
+TEST_F(ProtectedFolderRefusal, ASystemFolderUnderAnotherNameIsRefusedAsWhatItIs) {
+    writePackageFile();
+    const std::string unixDir = unixPathOf(dir.path());
+    const std::string unixC = unixPathOf("C:\\");
+    ASSERT_FALSE(unixDir.empty());
+    unixShell("ln -s '" + unixPathOf(folder()) + "' '" + unixDir + "/Linked'");
+    // Removed from the Unix side too: the C++ library here would remove through it.
+    const ScopeExit unlink([&] { unixShell("rm -f '" + unixDir + "/Linked'"); });
+    // A drive letter that no drive of the prefix has, mapped onto drive C.
+    char letter = 0;
+    for (char c = 'P'; c <= 'Y' && !letter; ++c)
+        if (GetDriveTypeA((std::string(1, c) + ":\\").c_str()) == DRIVE_NO_ROOT_DIR) letter = c;
+    ASSERT_NE(letter, 0);
+    const std::string mapped = unixC.substr(0, unixC.rfind('/', unixC.size() - 2)) + "/" +
+                               static_cast<char>(letter - 'A' + 'a') + ":";
+    unixShell("ln -s ../drive_c '" + mapped + "'");
+    const ScopeExit unmap([&] { unixShell("rm -f '" + mapped + "'"); });
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string windowsOnMapped = std::string(1, letter) + std::string(windows).substr(1);
+
+    const auto refusal = [](const std::string& text, const std::string& really) {
+        return "notice Vantrim cannot be installed in \"" + text + "\" (which is \"" + really +
+               "\"), because it is a system folder: Vantrim's files would lie loose among everything else in it, and "
+               "restoring a backup would erase all of it. Please choose a folder of its own below it, for example \"" +
+               text + "\\Ship Planner\".";
+    };
+    const struct {
+        std::string text;
+        std::string notice;
+    } cases[] = {
+        {dir.path() + "\\Linked", refusal(dir.path() + "\\Linked", folder())},
+        {windowsOnMapped, refusal(windowsOnMapped, windows)},
+    };
+    const Files before = files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host.folder = c.text;
+        host.events.clear();
+        command();
+        EXPECT_EQ(host.events, Lines{c.notice});
+        EXPECT_EQ(files(), before);
+        EXPECT_FALSE(state.installRunning);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/unique_resource.h"
 #include "engine/install/removal.h"
 #include "engine/tests/install_fixture.h"
 #include "engine/tests/unix_side.h"
@@ -164,6 +165,8 @@ TEST_F(RemovalTest, NothingIsDeletedThroughALink) {
     const std::string unixFolder = unixPathOf(state.installFolder);
     ASSERT_FALSE(unixFolder.empty());
     unixShell("ln -s '" + unixPathOf(outside) + "' '" + unixFolder + "/Ships'");
+    // Removed from the Unix side: the C++ library here would remove through it.
+    const ScopeExit unlink([&] { unixShell("rm -f '" + unixFolder + "/Ships'"); });
     ASSERT_TRUE(GetFileAttributesA(target("Ships").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
     package.removal = {"Ships\\*.old"};
     package.entries = {entry(0, "", "new.txt", "n")};
