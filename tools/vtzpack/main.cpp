@@ -1,5 +1,6 @@
 // vtzpack: the vendor's package tool. `vtzpack --help` lists the commands, `vtzpack help COMMAND` explains one.
-//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]
+//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program]
+//                 [--sign-cert PFX --sign-password-file FILE]
 //                                        makes a package from a manifest and its source folder,
 //                                        signed with the vendor's certificate when given one
 //                                        (or SIGN_CERT and SIGN_PASSWORD_FILE in the environment)
@@ -52,7 +53,8 @@ using namespace vantrim::vtzpack;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--sign-cert PFX --sign-password-file FILE]\n"
+    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program] "
+    "[--sign-cert PFX --sign-password-file FILE]\n"
     "       vtzpack list PACKAGE [--json] [--quiet]\n"
     "       vtzpack verify PACKAGE --installer SETUP.EXE\n"
     "       vtzpack list-backup ARCHIVE [--json] [--quiet]\n"
@@ -122,11 +124,13 @@ std::string signPackageFile(const std::string& path, const signing::SigningSetti
     usageError(command, "\"" + arg + "\" is one argument too many");
 }
 
-// MANIFEST -o PACKAGE [--smallest] [--quiet] and the signing options, in any order.
+// MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program] and
+// the signing options, in any order.
 int build(const std::vector<std::string>& args) {
     std::string manifest, output, cert = getenvText("SIGN_CERT"), password = getenvText("SIGN_PASSWORD_FILE");
     bool haveManifest = false, haveOutput = false, quiet = false;
     Compression compression = Compression::Default;
+    BuildOptions options;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const bool valued = i + 1 < args.size();
         if (args[i] == "-o" && valued && !haveOutput) {
@@ -140,6 +144,10 @@ int build(const std::vector<std::string>& args) {
             compression = Compression::Smallest;
         } else if (args[i] == "--quiet") {
             quiet = true;
+        } else if (args[i] == "--follow-outside-links") {
+            options.followOutsideLinks = true;
+        } else if (args[i] == "--require-program") {
+            options.requireProgram = true;
         } else if (!haveManifest && !(args[i].size() > 1 && args[i][0] == '-')) {
             manifest = args[i];
             haveManifest = true;
@@ -162,8 +170,10 @@ int build(const std::vector<std::string>& args) {
                                      if (!sign) return;
                                      meter.clear();
                                      signer = signPackageFile(written, *sign);
-                                 });
+                                 },
+                                 options);
     }
+    for (const std::string& warning : built.warnings) std::fprintf(stderr, "vtzpack: %s\n", warning.c_str());
     std::printf("%s: %llu entries, %llu removal strings, %lld bytes\n", output.c_str(),
                 static_cast<unsigned long long>(built.entries), static_cast<unsigned long long>(built.removalStrings),
                 static_cast<long long>(built.bytes));
@@ -171,6 +181,11 @@ int build(const std::vector<std::string>& args) {
         std::printf("%s: signed by \"%s\" (SHA-256)\n", output.c_str(), signer.c_str());
     else
         std::printf("%s: not signed (SIGN_CERT is not set)\n", output.c_str());
+    // Last, so that a script reads it at once: every file of the source folder is one of these.
+    std::printf("%s: %llu files packed", output.c_str(), static_cast<unsigned long long>(built.entries));
+    if (built.throughLinks > 0)
+        std::printf(" (%llu of them through links)", static_cast<unsigned long long>(built.throughLinks));
+    std::printf("\n");
     return 0;
 }
 
