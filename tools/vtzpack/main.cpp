@@ -182,7 +182,8 @@ int build(const std::vector<std::string>& args) {
     else
         std::printf("%s: not signed (SIGN_CERT is not set)\n", output.c_str());
     // Last, so that a script reads it at once: every file of the source folder is one of these.
-    std::printf("%s: %llu files packed", output.c_str(), static_cast<unsigned long long>(built.entries));
+    std::printf("%s: %llu %s packed", output.c_str(), static_cast<unsigned long long>(built.entries),
+                built.entries == 1 ? "file" : "files");
     if (built.throughLinks > 0)
         std::printf(" (%llu of them through links)", static_cast<unsigned long long>(built.throughLinks));
     std::printf("\n");

@@ -144,14 +144,14 @@ ROWS = [
      [], ["program = bin\\missing.exe"], [],
      ("built", [("bin\\Vantrim.exe", PROGRAM)],
       ['vtzpack: warning: the program "bin\\missing.exe" is no file of the package; its desktop shortcut relies on '
-       "an earlier release's file"], "1 files packed")),
+       "an earlier release's file"], "1 file packed")),
     ("a program that no entry installs, required",
      [], ["program = bin\\missing.exe"], ["--require-program"],
      ("refused", 'vtzpack: the program "bin\\missing.exe" is no file of the package; its desktop shortcut would rely on '
                  "an earlier release's file (--require-program)")),
     ("the program in other letters, with a slash",
      [], ["program = BIN/vantrim.EXE"], ["--require-program"],
-     ("built", [("bin\\Vantrim.exe", PROGRAM)], [], "1 files packed")),
+     ("built", [("bin\\Vantrim.exe", PROGRAM)], [], "1 file packed")),
     ("a remove line without a backslash",
      [], ["remove = resolv.h"], [],
      ("refused", 'vtzpack: {manifest}:6: the setting "remove" = "resolv.h" has no backslash, so it names no file and '
@@ -162,7 +162,7 @@ ROWS = [
                  'pattern is empty and removes nothing; name the files after it, as in "include\\name"')),
     ("remove lines of the install folder and below",
      [], ["remove = \\resolv.h", "remove = include\\*.h"], [],
-     ("built", [("bin\\Vantrim.exe", PROGRAM)], [], "1 files packed")),
+     ("built", [("bin\\Vantrim.exe", PROGRAM)], [], "1 file packed")),
 ]
 
 LINKED = ("link", "pipe")
