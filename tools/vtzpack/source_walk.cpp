@@ -38,15 +38,13 @@ std::string linkText(const fs::path& link, const fs::path& resolved) {
 class SourceWalk {
 public:
     SourceWalk(const fs::path& source, bool followOutsideLinks, const std::function<void(const FoundFile&)>& found)
-        : followOutsideLinks_(followOutsideLinks), found_(found) {
-        root_ = fs::canonical(source);
-        walking_.push_back(root_);
-        folder(root_, {}, false);
-    }
+        : followOutsideLinks_(followOutsideLinks), found_(found), root_(fs::canonical(source)) {}
+
+    void run() { enter(root_, {}, false); }
 
 private:
-    // `real` is the folder's canonical path, on the stack of folders being walked.
-    // In the order of the names, so that the same tree stops at the same fault on every system.
+    // `real` is the folder's canonical path, on the stack of folders being walked. Its items
+    // come in the order of their names, so that a tree stops at the same fault on every system.
     void folder(const fs::path& real, const fs::path& relative, bool throughLink) {
         const fs::directory_iterator listing(real);
         std::vector<fs::directory_entry> items(fs::begin(listing), fs::end(listing));
@@ -61,6 +59,11 @@ private:
                 enter(real / name, below, throughLink);
             else if (fs::is_regular_file(status))
                 found_({below, item.path(), throughLink});
+            else if (status.type() == fs::file_type::not_found)
+                // Where the system's library cannot tell a link (mingw-w64's follows them all),
+                // a link that leads nowhere is listed but is not there.
+                throw Error("\"" + shown(below) + "\" is listed in the source folder but is not there: a link that "
+                            "leads nowhere, or a file removed during the build");
             else
                 throw neither(below);
         }
@@ -108,14 +111,14 @@ private:
 
     const bool followOutsideLinks_;
     const std::function<void(const FoundFile&)>& found_;
-    fs::path root_;
+    const fs::path root_;
     std::vector<fs::path> walking_;   // canonical, the source folder first
 };
 
 } // namespace
 
 void walkSource(const fs::path& source, bool followOutsideLinks, const std::function<void(const FoundFile&)>& found) {
-    SourceWalk(source, followOutsideLinks, found);
+    SourceWalk(source, followOutsideLinks, found).run();
 }
 
 } // namespace vantrim::vtzpack
