@@ -181,7 +181,7 @@ int build(const std::vector<std::string>& args) {
         std::printf("%s: signed by \"%s\" (SHA-256)\n", output.c_str(), signer.c_str());
     else
         std::printf("%s: not signed (SIGN_CERT is not set)\n", output.c_str());
-    // Last, so that a script reads it at once: every file of the source folder is one of these.
+    // Last: every file of the source folder is among these, or the build would have stopped.
     std::printf("%s: %llu %s packed", output.c_str(), static_cast<unsigned long long>(built.entries),
                 built.entries == 1 ? "file" : "files");
     if (built.throughLinks > 0)
