@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "formats/error.h"
+#include "tools/vtzpack/source_listing.h"
 
 namespace vantrim::vtzpack {
 namespace {
@@ -18,54 +18,43 @@ std::string shown(const fs::path& p) {
     return {s.begin(), s.end()};
 }
 
-// Whether `path` is `folder` or lies below it; both are canonical.
+// Whether `path` is `folder` or lies below it; both are real.
 bool isWithin(const fs::path& path, const fs::path& folder) {
     auto p = path.begin();
     for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
         if (f->empty()) continue;   // the empty last component of a folder that ends in a separator
-        if (p == path.end() || *p != *f) return false;
+        if (p == path.end() || !sameName(*p, *f)) return false;
     }
     return true;
 }
 
-// What the link says, as written; the resolved path where the system cannot read it.
-std::string linkText(const fs::path& link, const fs::path& resolved) {
-    std::error_code ec;
-    const fs::path text = fs::read_symlink(link, ec);
-    return shown(ec ? resolved : text);
-}
+// What the link says, as written; where the system cannot read it, what it leads to.
+std::string linkText(const LinkEnd& end) { return shown(end.written.empty() ? end.real : end.written); }
 
 class SourceWalk {
 public:
     SourceWalk(const fs::path& source, bool followOutsideLinks, const std::function<void(const FoundFile&)>& found)
-        : followOutsideLinks_(followOutsideLinks), found_(found), root_(fs::canonical(source)) {}
+        : followOutsideLinks_(followOutsideLinks), found_(found), root_(realFolder(source)) {}
 
     void run() { enter(root_, {}, false); }
 
 private:
-    // `real` is the folder's canonical path, on the stack of folders being walked. Its items
-    // come in the order of their names, so that a tree stops at the same fault on every system.
+    // `real` is the folder's real path, on the stack of folders being walked. Its items come in
+    // the order of their names, so that a tree stops at the same fault on every system.
     void folder(const fs::path& real, const fs::path& relative, bool throughLink) {
-        const fs::directory_iterator listing(real);
-        std::vector<fs::directory_entry> items(fs::begin(listing), fs::end(listing));
-        std::sort(items.begin(), items.end());
-        for (const fs::directory_entry& item : items) {
-            const fs::path name = item.path().filename();
-            const fs::path below = relative / name;
-            const fs::file_status status = item.symlink_status();
-            if (fs::is_symlink(status))
-                link(item.path(), below);
-            else if (fs::is_directory(status))
-                enter(real / name, below, throughLink);
-            else if (fs::is_regular_file(status))
-                found_({below, item.path(), throughLink});
-            else if (status.type() == fs::file_type::not_found)
-                // Where the system's library cannot tell a link (mingw-w64's follows them all),
-                // a link that leads nowhere is listed but is not there.
-                throw Error("\"" + shown(below) + "\" is listed in the source folder but is not there: a link that "
-                            "leads nowhere, or a file removed during the build");
-            else
-                throw neither(below);
+        std::vector<ListedItem> items = listFolder(real);
+        std::sort(items.begin(), items.end(), [](const ListedItem& a, const ListedItem& b) { return a.name < b.name; });
+        for (const ListedItem& item : items) {
+            const fs::path below = relative / item.name;
+            switch (item.kind) {
+            case ItemKind::link: link(real / item.name, below); break;
+            case ItemKind::folder: enter(real / item.name, below, throughLink); break;
+            case ItemKind::file: found_({below, real / item.name, throughLink}); break;
+            case ItemKind::other: throw neither(below);
+            case ItemKind::gone:
+                throw Error("\"" + shown(below) + "\" is listed in the source folder but is not there: a file removed "
+                            "during the build");
+            }
         }
     }
 
@@ -76,29 +65,33 @@ private:
     }
 
     void link(const fs::path& at, const fs::path& relative) {
-        std::error_code ec;
-        const fs::path target = fs::canonical(at, ec);
-        if (ec == std::errc::too_many_symbolic_link_levels)
-            throw Error("the link \"" + shown(relative) + "\" leads to \"" + linkText(at, target) +
-                        "\", a chain of links that comes back to itself");
-        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
-            throw Error("the link \"" + shown(relative) + "\" leads to \"" + linkText(at, target) +
-                        "\", which does not exist");
-        if (ec) throw Error("cannot follow the link \"" + shown(relative) + "\": " + ec.message());
-        if (!followOutsideLinks_ && !isWithin(target, root_))
-            throw Error("the link \"" + shown(relative) + "\" leads outside the source folder, to \"" + shown(target) +
+        const LinkEnd end = followLink(at);
+        const std::string named = "the link \"" + shown(relative) + "\"";
+        // Where the system cannot read a link that leads nowhere, all there is to show is its name.
+        const bool read = !end.written.empty();
+        switch (end.kind) {
+        case LinkEnd::Kind::chain:
+            throw Error(named + (read ? " leads to \"" + shown(end.written) + "\"," : " leads into") +
+                        " a chain of links that comes back to itself");
+        case LinkEnd::Kind::missing:
+            throw Error(named + (read ? " leads to \"" + shown(end.written) + "\", which does not exist"
+                                      : " leads to nothing that exists"));
+        case LinkEnd::Kind::failed: throw Error("cannot follow " + named + ": " + end.failure);
+        default: break;
+        }
+        if (!followOutsideLinks_ && !isWithin(end.real, root_))
+            throw Error(named + " leads outside the source folder, to \"" + shown(end.real) +
                         "\"; --follow-outside-links packs what it leads to");
-        const fs::file_status status = fs::status(target);
-        if (fs::is_directory(status)) {
+        if (end.kind == LinkEnd::Kind::folder) {
             // Walking a folder that holds a folder being walked would come back to this link.
             const bool loop = std::any_of(walking_.begin(), walking_.end(),
-                                          [&](const fs::path& walked) { return isWithin(walked, target); });
+                                          [&](const fs::path& walked) { return isWithin(walked, end.real); });
             if (loop)
-                throw Error("the link \"" + shown(relative) + "\" leads to \"" + linkText(at, target) +
+                throw Error(named + " leads to \"" + linkText(end) +
                             "\", a folder that holds the link, so its files would never end");
-            enter(target, relative, true);
-        } else if (fs::is_regular_file(status)) {
-            found_({relative, target, true});
+            enter(end.real, relative, true);
+        } else if (end.kind == LinkEnd::Kind::file) {
+            found_({relative, end.real, true});
         } else {
             throw neither(relative);
         }
@@ -112,7 +105,7 @@ private:
     const bool followOutsideLinks_;
     const std::function<void(const FoundFile&)>& found_;
     const fs::path root_;
-    std::vector<fs::path> walking_;   // canonical, the source folder first
+    std::vector<fs::path> walking_;   // real, the source folder first
 };
 
 } // namespace

@@ -1,10 +1,11 @@
 #pragma once
 // Walks the source folder as the vendor's file manager shows it, each folder in the order of
 // its names: every file is found, or the walk stops with an error that names it. A link (on
-// Windows, any reparse point that the system reports as one) is followed to what it leads to,
-// file or folder, and found under its own name; a link that leads nowhere, or round into a
-// folder that holds it, stops the walk, and so does one that leads out of the source folder
-// (a file of the build machine that would ship to every customer) unless the vendor allows it.
+// Windows a symbolic link, a junction, or any name whose final path lies elsewhere) is followed
+// to what it leads to, file or folder, and found under its own name; a link that leads nowhere,
+// or round into a folder that holds it, stops the walk, and so does one that leads out of the
+// source folder (a file of the build machine that would ship to every customer) unless the
+// vendor allows it. What the system says of the tree comes through source_listing.h.
 #include <filesystem>
 #include <functional>
 
