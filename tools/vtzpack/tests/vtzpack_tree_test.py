@@ -65,7 +65,9 @@ PROGRAM = b"MZ vantrim"
 # ("link", path, target) or ("pipe", path). "{outside}" stands for a folder beside the source
 # folder, holding secret.txt and ssl/cert.pem.
 # Expected: ("refused", line) or ("built", [(entry, content)], [warning lines], count line's end).
-# A row for links or pipes runs natively only: Wine shows a link of Linux as what it leads to.
+# A refusal may give a second line, for vtzpack.exe: where it cannot read what a link says (Wine
+# does not give a Windows program the text of a Linux link) it names the folder the link leads
+# to, "{source}" for the source folder, as the system's final path shows it.
 ROWS = [
     ("files that differ only in case",
      [("file", "html/Index.html", b"I"), ("file", "html/index.html", b"i")], [], [],
@@ -123,13 +125,16 @@ ROWS = [
       "3 files packed (2 of them through links)")),
     ("a loop",
      [("file", "sub/a.txt", b"a"), ("link", "sub/loop", "..")], [], [],
-     ("refused", 'vtzpack: the link "sub/loop" leads to "..", a folder that holds the link, so its files would never end')),
+     ("refused", 'vtzpack: the link "sub/loop" leads to "..", a folder that holds the link, so its files would never end',
+      'vtzpack: the link "sub/loop" leads to "{source}", a folder that holds the link, so its files would never end')),
     ("a loop, outside links followed",
      [("link", "sub/loop", "..")], [], ["--follow-outside-links"],
-     ("refused", 'vtzpack: the link "sub/loop" leads to "..", a folder that holds the link, so its files would never end')),
+     ("refused", 'vtzpack: the link "sub/loop" leads to "..", a folder that holds the link, so its files would never end',
+      'vtzpack: the link "sub/loop" leads to "{source}", a folder that holds the link, so its files would never end')),
     ("a loop through two links",
      [("file", "a/x.txt", b"x"), ("file", "b/y.txt", b"y"), ("link", "a/toB", "../b"), ("link", "b/toA", "../a")], [], [],
-     ("refused", 'vtzpack: the link "a/toB/toA" leads to "../a", a folder that holds the link, so its files would never end')),
+     ("refused", 'vtzpack: the link "a/toB/toA" leads to "../a", a folder that holds the link, so its files would never end',
+      'vtzpack: the link "a/toB/toA" leads to "{source}/a", a folder that holds the link, so its files would never end')),
     ("a chain of links",
      [("link", "l1", "l2"), ("link", "l2", "l1")], [], [],
      ("refused", 'vtzpack: the link "l1" leads to "l2", a chain of links that comes back to itself')),
@@ -165,7 +170,9 @@ ROWS = [
      ("built", [("bin\\Vantrim.exe", PROGRAM)], [], "1 file packed")),
 ]
 
-LINKED = ("link", "pipe")
+# Wine lists no link that leads nowhere, or round in a chain, to a Windows program: vtzpack.exe
+# cannot be shown one there.
+UNLISTED_BY_WINE = ("a chain of links", "a link to nothing")
 
 
 def make_tree(source, items, outside):
@@ -192,7 +199,7 @@ with tempfile.TemporaryDirectory() as tmp:
             f.write(content)
 
     for number, (name, items, settings, options, expected) in enumerate(ROWS):
-        if not native and any(item[0] in LINKED for item in items):
+        if not native and name in UNLISTED_BY_WINE:
             continue
         row = os.path.join(tmp, f"row{number}")
         make_tree(os.path.join(row, "product"), items, outside)
@@ -212,7 +219,11 @@ with tempfile.TemporaryDirectory() as tmp:
         err = result.stderr.decode("utf-8", "replace").splitlines()
         kept = open(package, "rb").read()
         if expected[0] == "refused":
-            line = expected[1].replace("{outside}", outside).replace("{manifest}", manifest)
+            line = expected[1] if native else expected[-1]
+            # vtzpack.exe shows a path outside as Windows names it: Wine's drive Z: is the Linux root.
+            line = line.replace("{outside}", outside if native else "Z:" + outside)
+            line = line.replace("{source}", "Z:" + os.path.realpath(os.path.join(row, "product")))
+            line = line.replace("{manifest}", manifest)
             # One line, exit status 1, and nothing written: the package it was to replace stays.
             check(result.returncode == 1 and err == [line] and out == [] and kept == b"an older package"
                   and not os.path.exists(package + ".part"),
