@@ -9,7 +9,9 @@
 #include "formats/error.h"
 #include "formats/path_safety.h"
 #include "formats/stamp.h"
+#include "tools/vtzpack/source_walk.h"
 #include "tools/vtzpack/windows1252.h"
+#include "tools/vtzpack/windows_names.h"
 
 namespace vantrim::vtzpack {
 
@@ -55,7 +57,7 @@ std::vector<std::uint8_t> contentOf(const SourceFile& file) {
 
 } // namespace
 
-SourceProduct scanProduct(const Manifest& manifest) {
+SourceProduct scanProduct(const Manifest& manifest, const BuildOptions& options) {
     SourceProduct product;
     product.head = {manifest.ship, manifest.folder};
     product.program = manifest.program;
@@ -67,35 +69,45 @@ SourceProduct scanProduct(const Manifest& manifest) {
     if (!fs::is_directory(manifest.source, ec))
         throw Error("the source folder \"" + utf8Of(manifest.source) + "\" does not exist");
 
-    for (const auto& item : fs::recursive_directory_iterator(manifest.source)) {
-        if (!item.is_regular_file()) continue;
-        const fs::path relative = item.path().lexically_relative(manifest.source);
+    walkSource(manifest.source, options.followOutsideLinks, [&](const FoundFile& found) {
         std::string folder;
-        for (const fs::path& part : relative.parent_path()) {
+        for (const fs::path& part : found.relative.parent_path()) {
             if (!folder.empty()) folder += '\\';
             folder += windows1252FromUtf8(utf8Of(part));
         }
-        const std::string name = windows1252FromUtf8(utf8Of(relative.filename()));
+        const std::string name = windows1252FromUtf8(utf8Of(found.relative.filename()));
         // A source file that the installer's path rules refuse would make every install fail.
         for (const std::string& part : {folder, name})
             if (const auto reason = unsafePathReason(part))
-                throw Error("the source file \"" + genericUtf8Of(relative) + "\" would be refused by every installer (" +
+                throw Error("the source file \"" + genericUtf8Of(found.relative) + "\" would be refused by every installer (" +
                             utf8FromWindows1252(*reason) + ")");
-        const std::uintmax_t size = item.file_size();
+        const std::uintmax_t size = fs::file_size(found.path);
         if (size > 0x7FFFFFFF)
-            throw Error("\"" + utf8Of(item.path()) + "\" is 2 GiB or more, which a package cannot hold");
-        product.files.push_back({actionFor(manifest.actions, folder, name), folder, name, localStamp(item.path()),
-                                 static_cast<std::uint32_t>(size), item.path().native()});
+            throw Error("\"" + utf8Of(found.path) + "\" is 2 GiB or more, which a package cannot hold");
+        product.files.push_back({actionFor(manifest.actions, folder, name), folder, name, localStamp(found.path),
+                                 static_cast<std::uint32_t>(size), found.path.native()});
         product.totalBytes += size;
-    }
+        if (found.throughLink) ++product.throughLinks;
+    });
     std::sort(product.files.begin(), product.files.end(), [](const SourceFile& a, const SourceFile& b) {
         return std::tie(a.folder, a.name) < std::tie(b.folder, b.name);
     });
+
+    std::vector<PackagePath> paths;
+    paths.reserve(product.files.size());
+    for (const SourceFile& f : product.files) paths.push_back({f.folder, f.name});
+    requireDistinctOnWindows(paths);
+    if (!installsFile(paths, product.program)) {
+        const std::string line = "the program \"" + utf8FromWindows1252(product.program) +
+                                 "\" is no file of the package; its desktop shortcut ";
+        if (options.requireProgram) throw Error(line + "would rely on an earlier release's file (--require-program)");
+        product.warnings.push_back("warning: " + line + "relies on an earlier release's file");
+    }
     return product;
 }
 
-Package buildPackage(const Manifest& manifest) {
-    const SourceProduct product = scanProduct(manifest);
+Package buildPackage(const Manifest& manifest, const BuildOptions& options) {
+    const SourceProduct product = scanProduct(manifest, options);
     Package package;
     package.head = product.head;
     package.program = product.program;

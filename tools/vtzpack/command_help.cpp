@@ -13,11 +13,15 @@ struct Command {
 };
 
 constexpr std::array kCommands = {
-    Command{"build", "build MANIFEST -o PACKAGE [--smallest] [--quiet] [SIGNING KEY]",
-            "makes a package from a manifest and its source folder",
+    Command{"build",
+            "build MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program] "
+            "[SIGNING KEY]",
+            "makes a package from a manifest and its source folder; ends with the count of files packed",
             "  -o PACKAGE                 the package to write; it is replaced only when the new one is whole\n"
             "  --smallest                 compress with Zopfli: a few per cent smaller, about a hundred times slower\n"
             "  --quiet                    no progress on stderr\n"
+            "  --follow-outside-links     pack what links out of the source folder lead to, rather than refuse them\n"
+            "  --require-program          a program that no file of the package is: an error, not a warning\n"
             "  SIGNING KEY, one of (each option else its variable: --sign-cert is SIGN_CERT, and so on):\n"
             "  --sign-cert PFX --sign-password-file FILE\n"
             "                             a PKCS#12 file with the key, and its password (the file's first line)\n"
@@ -26,7 +30,21 @@ constexpr std::array kCommands = {
             "                             the token, the key's certificate (PEM or DER) and the PIN (first line)\n"
             "  --sign-thumbprint SHA1 [--sign-store user|machine]\n"
             "                             a certificate of the Windows certificate store (vtzpack.exe), with its key\n"
-            "                             wherever Windows keeps it\n"},
+            "                             wherever Windows keeps it\n"
+            "\n"
+            "Every file below the source folder is packed, or the build stops, writing nothing, with\n"
+            "one line that names it. It stops for:\n"
+            "  - two files or folders whose names differ only in letter case (Windows holds them as one)\n"
+            "  - a link that leads nowhere, or to a folder that holds the link (it would never end)\n"
+            "  - a link that leads out of the source folder, unless --follow-outside-links: it would\n"
+            "    ship a file of this machine to every customer\n"
+            "  - a pipe, a socket or a device\n"
+            "  - a name that every installer refuses (a \"..\" folder, a colon, a device name such as CON)\n"
+            "  - a \"remove\" line that removes nothing: without a backslash (\"\\resolv.h\" removes\n"
+            "    resolv.h from the install folder itself), empty, or ending with a backslash\n"
+            "Links that lead inside the source folder are packed as the files and folders they lead to.\n"
+            "A \"program\" that no file of the package is gets a warning on stderr: its shortcut relies\n"
+            "on a file an earlier release installed.\n"},
     Command{"sign", "sign PACKAGE (SIGNING KEY | --request FILE | --sign-cert CERT --signature FILE)",
             "signs a package that was made without a signature; a failure leaves it as it was",
             "  SIGNING KEY, one of (each option else its variable: --sign-cert is SIGN_CERT, and so on):\n"

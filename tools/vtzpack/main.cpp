@@ -1,5 +1,6 @@
 // vtzpack: the vendor's package tool. `vtzpack --help` lists the commands, `vtzpack help COMMAND` explains one.
-//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [SIGNING KEY]
+//   vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program]
+//                 [SIGNING KEY]
 //                                        makes a package from a manifest and its source folder,
 //                                        signed with the vendor's key when given one (a PKCS#12
 //                                        file, a token's key, a certificate of the Windows store;
@@ -58,7 +59,8 @@ using namespace vantrim::vtzpack;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [SIGNING KEY]\n"
+    "usage: vtzpack build MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program] "
+    "[SIGNING KEY]\n"
     "       vtzpack sign PACKAGE (SIGNING KEY | --request FILE | --sign-cert CERT --signature FILE)\n"
     "       vtzpack list PACKAGE [--json] [--quiet]\n"
     "       vtzpack verify PACKAGE --installer SETUP.EXE\n"
@@ -78,12 +80,14 @@ int usage(const UsageError& error) {
 // A progress line only where a person watches, and never beside JSON.
 bool showProgress(bool quiet, bool json = false) { return !quiet && !json && ProgressMeter::standardErrorIsTerminal(); }
 
-// MANIFEST -o PACKAGE [--smallest] [--quiet] and the signing options, in any order.
+// MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program] and
+// the signing options, in any order.
 int build(const std::vector<std::string>& args) {
     std::string manifest, output;
     SigningOptions signing;
     bool haveManifest = false, haveOutput = false, quiet = false;
     Compression compression = Compression::Default;
+    BuildOptions options;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const bool valued = i + 1 < args.size();
         if (takeSigningOption(args, i, signing)) continue;
@@ -94,6 +98,10 @@ int build(const std::vector<std::string>& args) {
             compression = Compression::Smallest;
         } else if (args[i] == "--quiet") {
             quiet = true;
+        } else if (args[i] == "--follow-outside-links") {
+            options.followOutsideLinks = true;
+        } else if (args[i] == "--require-program") {
+            options.requireProgram = true;
         } else if (!haveManifest && !(args[i].size() > 1 && args[i][0] == '-')) {
             manifest = args[i];
             haveManifest = true;
@@ -121,8 +129,10 @@ int build(const std::vector<std::string>& args) {
                                      if (!sign) return;
                                      meter.clear();
                                      signer = signPackageFile(written, *key);
-                                 });
+                                 },
+                                 options);
     }
+    for (const std::string& warning : built.warnings) std::fprintf(stderr, "vtzpack: %s\n", warning.c_str());
     std::printf("%s: %llu entries, %llu removal strings, %lld bytes\n", output.c_str(),
                 static_cast<unsigned long long>(built.entries), static_cast<unsigned long long>(built.removalStrings),
                 static_cast<long long>(built.bytes));
@@ -130,6 +140,12 @@ int build(const std::vector<std::string>& args) {
         std::printf("%s: signed by \"%s\" (SHA-256)\n", output.c_str(), signer.c_str());
     else
         std::printf("%s: not signed (SIGN_CERT is not set)\n", output.c_str());
+    // Last: every file of the source folder is among these, or the build would have stopped.
+    std::printf("%s: %llu %s packed", output.c_str(), static_cast<unsigned long long>(built.entries),
+                built.entries == 1 ? "file" : "files");
+    if (built.throughLinks > 0)
+        std::printf(" (%llu of them through links)", static_cast<unsigned long long>(built.throughLinks));
+    std::printf("\n");
     return 0;
 }
 

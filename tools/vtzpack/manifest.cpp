@@ -33,6 +33,22 @@ void requireInstallable(const std::string& setting, const std::string& value) {
                     utf8FromWindows1252(*reason) + ")");
 }
 
+// The installer takes what comes before a removal string's first backslash as a folder below
+// the install folder and the rest as the pattern of the files to remove there, so a string
+// whose pattern is empty finds no file: without a backslash it has none at all.
+void requireRemovesSomething(const std::string& value) {
+    const std::string quoted = "the setting \"remove\" = \"" + value + "\"";
+    if (value.empty())
+        throw Error("the setting \"remove\" is empty, which removes nothing; \"\\name\" removes a file of the install "
+                    "folder itself, \"folder\\pattern\" files below it");
+    if (value.back() == '\\' || value.back() == '/')
+        throw Error(quoted + " ends with a folder separator, so its file pattern is empty and removes nothing; name the "
+                    "files after it, as in \"" + value.substr(0, value.size() - 1) + "\\name\"");
+    if (value.find('\\') == std::string::npos)
+        throw Error(quoted + " has no backslash, so it names no file and removes nothing; \"\\" + value +
+                    "\" removes it from the install folder itself");
+}
+
 // Many Windows editors begin a UTF-8 text with the byte-order mark.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -94,6 +110,7 @@ Manifest parseManifest(std::string_view text, const std::string& name, const std
                 m.actions.push_back(rule);
             } else if (key == "remove") {
                 requireInstallable(key, value);
+                requireRemovesSomething(value);
                 m.removal.push_back(windows1252FromUtf8(value));
             } else if (key == "ship" || key == "folder" || key == "program" || key == "shortcut" || key == "pacing" ||
                        key == "source") {

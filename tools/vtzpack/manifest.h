@@ -10,13 +10,16 @@
 //   source   = product                    the folder whose files become the entries,
 //                                         relative to the manifest's own folder
 //   action *.ini = 3                      entry action for files matching a pattern
-//   remove = bin\*.tmp                    a removal string (repeatable, kept in order)
+//   remove = bin\*.tmp                    a removal string (repeatable, kept in order): a
+//                                         folder below the install folder ("" for itself),
+//                                         a backslash, a file pattern
 //
 // Every setting but pacing, action and remove is required, and stands once. Values are
 // trimmed of blanks at both ends. An action pattern without a backslash is matched against
 // the file name, one with a backslash against the path below the source folder; "*" and "?"
 // are wildcards and letters match in either case. The first matching pattern wins; a file
-// that none matches gets action 0.
+// that none matches gets action 0. A removal string that would remove nothing (one without a
+// backslash, or with an empty pattern after it) is an error that says what was meant.
 #include <cstdint>
 #include <filesystem>
 #include <string>

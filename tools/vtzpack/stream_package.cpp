@@ -98,12 +98,13 @@ void writeWholePackage(const Package& package, Stream& destination, Compression 
 }
 
 BuiltPackage buildPackageFile(const Manifest& manifest, const std::string& outputPath, Compression compression,
-                              const Progress& progress, const std::function<void(const std::string& writtenPath)>& finish) {
-    const SourceProduct product = scanProduct(manifest);
+                              const Progress& progress, const std::function<void(const std::string& writtenPath)>& finish,
+                              const BuildOptions& options) {
+    const SourceProduct product = scanProduct(manifest, options);
     // Written beside its place and moved there when whole, so that a failed write leaves the
     // package it was to replace as it was.
     const std::string writing = outputPath + ".part";
-    BuiltPackage built{product.files.size(), product.removal.size(), 0};
+    BuiltPackage built{product.files.size(), product.removal.size(), 0, product.throughLinks, product.warnings};
     try {
         {
             FileStream out(writing, OpenMode::Create);

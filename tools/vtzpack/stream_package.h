@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/package.h"
 #include "formats/stream.h"
@@ -29,6 +30,8 @@ void writeWholePackage(const Package& package, Stream& destination, Compression 
 struct BuiltPackage {
     std::uint64_t entries = 0, removalStrings = 0;
     std::int64_t bytes = 0;
+    std::uint64_t throughLinks = 0;      // entries whose file was reached by a link
+    std::vector<std::string> warnings;   // the scan's, UTF-8, one line each
 };
 
 // The manifest's product scanned and checked, then the package written beside the output
@@ -37,6 +40,7 @@ struct BuiltPackage {
 // path before it is moved there (the signing appends its signature there).
 BuiltPackage buildPackageFile(const Manifest& manifest, const std::string& outputPath, Compression compression,
                               const Progress& progress = {},
-                              const std::function<void(const std::string& writtenPath)>& finish = {});
+                              const std::function<void(const std::string& writtenPath)>& finish = {},
+                              const BuildOptions& options = {});
 
 } // namespace vantrim::vtzpack

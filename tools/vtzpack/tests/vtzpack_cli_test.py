@@ -120,6 +120,11 @@ with tempfile.TemporaryDirectory() as tmp:
     package = os.path.join(tmp, "SetupData.vtz")
     result = run("build", manifest, "-o", package)
     check(result.returncode == 0, f"build: exit {result.returncode}: {result.stderr!r}")
+    # The summary that scripts read first, and last the count of files packed.
+    summary = result.stdout.decode().splitlines()
+    check(summary[:1] and summary[0].startswith(f"{package}: 5 entries, 2 removal strings, ")
+          and summary[0].endswith(" bytes") and summary[-1:] == [f"{package}: 5 files packed"],
+          f"build's summary: {summary!r}")
 
     with open(package, "rb") as f:
         data = f.read()

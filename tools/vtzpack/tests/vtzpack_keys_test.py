@@ -175,7 +175,7 @@ with tempfile.TemporaryDirectory() as tmp:
             pin = f.readline().rstrip("\n")
         os.environ["SOFTHSM2_CONF"] = settings.pop("SOFTHSM2_CONF")
         result = run("build", path("vantrim.manifest"), "-o", path("token.vtz"), "--quiet", **settings)
-        check(result.returncode == 0 and result.stdout.endswith('signed by "Throwaway Vendor" (SHA-256)\n'),
+        check(result.returncode == 0 and 'signed by "Throwaway Vendor" (SHA-256)\n' in result.stdout,
               "build signed on the token: %r %r" % (result.stdout, result.stderr))
         check(verify(path("token.vtz"), "installer-signed.exe").returncode == 0,
               "the token's package is accepted by the vendor's installer")

@@ -56,14 +56,16 @@ with tempfile.TemporaryDirectory() as tmp:
     # Signed through the environment, through options, and not at all.
     result = run("build", manifest, "-o", path("vendor.vtz"), **vendor)
     check(result.returncode == 0, "build signed through the environment: %s" % result.stderr)
-    check(result.stdout.splitlines()[-1:] == ['%s: signed by "Throwaway Vendor" (SHA-256)' % path("vendor.vtz")],
+    # The signing line follows the first summary line; the count of files packed ends the output.
+    check(result.stdout.splitlines()[1:2] == ['%s: signed by "Throwaway Vendor" (SHA-256)' % path("vendor.vtz")],
           "build says who signed: %r" % result.stdout)
     result = run("build", manifest, "-o", path("other.vtz"), "--sign-cert", fixture("other.pfx"),
                  "--sign-password-file", fixture("password.txt"))
-    check(result.returncode == 0 and result.stdout.endswith('signed by "Other Publisher" (SHA-256)\n'),
+    check(result.returncode == 0 and result.stdout.splitlines()[1:2] ==
+          ['%s: signed by "Other Publisher" (SHA-256)' % path("other.vtz")],
           "build signed through options: %r %r" % (result.stdout, result.stderr))
     result = run("build", manifest, "-o", path("unsigned.vtz"))
-    check(result.returncode == 0 and result.stdout.splitlines()[-1:] ==
+    check(result.returncode == 0 and result.stdout.splitlines()[1:2] ==
           ["%s: not signed (SIGN_CERT is not set)" % path("unsigned.vtz")], "build unsigned says so: %r" % result.stdout)
 
     with open(path("vendor.vtz"), "rb") as f:
@@ -151,7 +153,8 @@ with tempfile.TemporaryDirectory() as tmp:
         check(not os.path.exists(path("short-dp.vtz")) and not os.path.exists(path("short-dp.vtz.part")),
               "vtzpack.exe with a short CRT exponent writes nothing")
     else:
-        check(result.returncode == 0 and result.stdout.endswith('signed by "Short Exponent" (SHA-256)\n'),
+        check(result.returncode == 0 and result.stdout.splitlines()[1:2] ==
+              ['%s: signed by "Short Exponent" (SHA-256)' % path("short-dp.vtz")],
               "vtzpack with a short CRT exponent: %r %r" % (result.stdout, result.stderr))
 
     # An installer that is not there is an error, not an unsigned installer.

@@ -14,6 +14,7 @@
 #include "tools/vtzpack/manifest.h"
 #include "tools/vtzpack/sha256.h"
 #include "tools/vtzpack/windows1252.h"
+#include "tools/vtzpack/windows_names.h"
 
 namespace vantrim::vtzpack {
 namespace {
@@ -54,6 +55,20 @@ TEST(Windows1252, ConvertsBothWays) {
         EXPECT_EQ(errorOf([&] { windows1252FromUtf8(bad); }), "\"" + std::string(bad) + "\" is not valid UTF-8");
 }
 
+TEST(WindowsNames, FoldsTheLettersOfWindows1252AsWindowsDoes) {
+    EXPECT_EQ(foldedAsWindows("abcdefghijklmnopqrstuvwxyz"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    // Latin-1's small letters à to þ; the division sign among them is no letter.
+    EXPECT_EQ(foldedAsWindows("\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+                              "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE"),
+              "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+              "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xF7\xD8\xD9\xDA\xDB\xDC\xDD\xDE");
+    // š, œ, ž and ÿ, whose capitals Windows-1252 holds among its own characters.
+    EXPECT_EQ(foldedAsWindows("\x9A\x9C\x9E\xFF"), "\x8A\x8C\x8E\x9F");
+    // Capitals, and characters with no capital in Windows-1252 (µ, ß, ª, º, ƒ), stay.
+    EXPECT_EQ(foldedAsWindows("AZ\xC0\xDE\xD7\x8A\x9F\xB5\xDF\xAA\xBA\x83 09_.~"),
+              "AZ\xC0\xDE\xD7\x8A\x9F\xB5\xDF\xAA\xBA\x83 09_.~");
+}
+
 TEST(Manifest, ReadsEverySetting) {
     const Manifest m = parseManifest("# demo\n"
                                      "ship = MV N\xC3\xB8rdlys \r\n"
@@ -66,7 +81,7 @@ TEST(Manifest, ReadsEverySetting) {
                                      "action *.ini = 3\n"
                                      "action data\\*.db = 4294967295\n"
                                      "remove = bin\\*.tmp\n"
-                                     "remove =\n",
+                                     "remove = \\resolv.h\n",
                                      "demo.manifest", "base");
     EXPECT_EQ(m.ship, "MV N\xF8rdlys");
     EXPECT_EQ(m.folder, "{program files}\\Vantrim");
@@ -77,7 +92,7 @@ TEST(Manifest, ReadsEverySetting) {
     ASSERT_EQ(m.actions.size(), 2u);
     EXPECT_EQ(m.actions[1].pattern, "data\\*.db");
     EXPECT_EQ(m.actions[1].action, 4294967295u);
-    EXPECT_EQ(m.removal, (std::vector<std::string>{"bin\\*.tmp", ""}));
+    EXPECT_EQ(m.removal, (std::vector<std::string>{"bin\\*.tmp", "\\resolv.h"}));
 }
 
 TEST(Manifest, ErrorsNameTheLine) {
@@ -99,6 +114,29 @@ TEST(Manifest, ErrorsNameTheLine) {
         {complete + "remove = bin/COM\xC2\xB9.log\n",
          "m:6: the setting \"remove\" = \"bin/COM\xC2\xB9.log\" would be refused by every installer (the device name "
          "\"COM\xC2\xB9.log\")"},
+        // A removal string whose pattern is empty finds nothing on the customer's disk: the
+        // installer takes the text before the first backslash as the folder.
+        {complete + "remove = resolv.h\n",
+         "m:6: the setting \"remove\" = \"resolv.h\" has no backslash, so it names no file and removes nothing; "
+         "\"\\resolv.h\" removes it from the install folder itself"},
+        {complete + "remove = include/utmpx.h\n",
+         "m:6: the setting \"remove\" = \"include/utmpx.h\" has no backslash, so it names no file and removes nothing; "
+         "\"\\include/utmpx.h\" removes it from the install folder itself"},
+        {complete + "remove =\n",
+         "m:6: the setting \"remove\" is empty, which removes nothing; \"\\name\" removes a file of the install folder "
+         "itself, \"folder\\pattern\" files below it"},
+        {complete + "remove = bin\\\n",
+         "m:6: the setting \"remove\" = \"bin\\\" ends with a folder separator, so its file pattern is empty and "
+         "removes nothing; name the files after it, as in \"bin\\name\""},
+        {complete + "remove = \\\n",
+         "m:6: the setting \"remove\" = \"\\\" ends with a folder separator, so its file pattern is empty and "
+         "removes nothing; name the files after it, as in \"\\name\""},
+        {complete + "remove = bin\\old/\n",
+         "m:6: the setting \"remove\" = \"bin\\old/\" ends with a folder separator, so its file pattern is empty and "
+         "removes nothing; name the files after it, as in \"bin\\old\\name\""},
+        {complete + "remove = docs/\n",
+         "m:6: the setting \"remove\" = \"docs/\" ends with a folder separator, so its file pattern is empty and "
+         "removes nothing; name the files after it, as in \"docs\\name\""},
         {"ship = s\nfolder = f\nprogram = ..\\x.exe\nshortcut = s\nsource = src\n",
          "m: the setting \"program\" = \"..\\x.exe\" would be refused by every installer (a \"..\" folder)"},
         {"ship = s\nfolder = f\nprogram = p\nshortcut = Vantrim: 2\nsource = src\n",
