@@ -12,8 +12,14 @@ constexpr const char* kMutexName = "Global\\Vantrim Installer SETUP.EXE";
 constexpr const char* kWindowClass = "TSetupForm";
 constexpr std::string_view kCaptionStart = "Installer | Vantrim | ";
 constexpr const char* kApplicationTitle = "Vantrim Installer";
+// The installer's place is taken, but no window of a first copy shows: another user's copy
+// (whose windows this user cannot see), or another program that holds the name. Only what is
+// known is said.
 constexpr const char* kRunningElsewhere =
-    "The Vantrim installer is already running on this PC, for another user. Only one can run at a time.";
+    "The Vantrim installer cannot start: its place on this PC is taken, by an installer that another user of this "
+    "PC runs or by another program, and no installer window of this user could be found. Only one installer can "
+    "run at a time. Close the other installer (or ask its user to), then start SETUP.EXE again; if it still cannot "
+    "start, restart the PC.";
 constexpr DWORD kWaitForWindowMs = 10000;
 constexpr DWORD kLookEveryMs = 100;
 constexpr int kExitSuccess = 0;

@@ -1,22 +1,17 @@
 #include "signing/certificate_fields.h"
 
-#include <array>
+#include "signing/oids.h"
 
 namespace vantrim::signing {
 namespace {
 
-constexpr std::array<std::uint8_t, 9> kRsaOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-constexpr std::array<std::uint8_t, 7> kEcPublicKeyOid = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
-constexpr std::array<std::uint8_t, 8> kP256Oid = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07};
-constexpr std::array<std::uint8_t, 5> kP384Oid = {0x2B, 0x81, 0x04, 0x00, 0x22};
-
 KeyKind keyKindOf(der::Reader& algorithm) {
     const der::Element oid = algorithm.next(der::kOid, "key algorithm");
-    if (der::equal(oid.content, kRsaOid)) return KeyKind::Rsa;
-    if (!der::equal(oid.content, kEcPublicKeyOid)) throw algorithm.unexpected("key algorithm");
+    if (der::equal(oid.content, oids::kRsa)) return KeyKind::Rsa;
+    if (!der::equal(oid.content, oids::kEcPublicKey)) throw algorithm.unexpected("key algorithm");
     const der::Element curve = algorithm.next(der::kOid, "curve");
-    if (der::equal(curve.content, kP256Oid)) return KeyKind::EcdsaP256;
-    if (der::equal(curve.content, kP384Oid)) return KeyKind::EcdsaP384;
+    if (der::equal(curve.content, oids::kP256)) return KeyKind::EcdsaP256;
+    if (der::equal(curve.content, oids::kP384)) return KeyKind::EcdsaP384;
     throw algorithm.unexpected("curve");
 }
 

@@ -22,6 +22,12 @@ inline void freeCertificate(PCCERT_CONTEXT cert) { CertFreeCertificateContext(ce
 using Store = UniqueResource<HCERTSTORE, closeStore>;
 using Message = UniqueResource<HCRYPTMSG, closeMessage>;
 using CertContext = UniqueResource<PCCERT_CONTEXT, freeCertificate>;
+inline void releaseProvider(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
+inline void destroyHash(HCRYPTHASH hash) { CryptDestroyHash(hash); }
+inline void destroyKey(HCRYPTKEY key) { CryptDestroyKey(key); }
+using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
+using Hash = UniqueResource<HCRYPTHASH, destroyHash>;
+using Key = UniqueResource<HCRYPTKEY, destroyKey>;
 
 // The parameter's bytes; empty when the message has none.
 std::vector<std::uint8_t> messageParam(HCRYPTMSG message, DWORD param);

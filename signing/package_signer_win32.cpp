@@ -22,8 +22,6 @@ namespace {
 
 using namespace crypto_api;
 
-void releaseProvider(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
-using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
 
 // The signer's private key in a provider that hashes with SHA-256: the system's base RSA
 // provider, where the key of a PKCS#12 file lands, has none, so the key moves to the AES
@@ -83,10 +81,6 @@ void signingKey(PCCERT_CONTEXT signer, SigningKey& out) {
     }
 }
 
-void destroyHash(HCRYPTHASH hash) { CryptDestroyHash(hash); }
-void destroyKey(HCRYPTKEY key) { CryptDestroyKey(key); }
-using Hash = UniqueResource<HCRYPTHASH, destroyHash>;
-using Key = UniqueResource<HCRYPTKEY, destroyKey>;
 
 // Whether the private key, as the system imported it, makes a signature that the certificate's
 // public key verifies: a key that was imported damaged would sign the whole package for nothing

@@ -104,12 +104,6 @@ CertContext signerOf(HCRYPTMSG message) {
                                                           reinterpret_cast<PCERT_INFO>(info.data())));
 }
 
-void releaseProvider(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
-void destroyHash(HCRYPTHASH hash) { CryptDestroyHash(hash); }
-void destroyKey(HCRYPTKEY key) { CryptDestroyKey(key); }
-using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
-using Hash = UniqueResource<HCRYPTHASH, destroyHash>;
-using Key = UniqueResource<HCRYPTKEY, destroyKey>;
 
 Hash newSha256(HCRYPTPROV provider) {
     HCRYPTHASH hash = 0;

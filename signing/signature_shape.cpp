@@ -7,19 +7,12 @@
 #include "signing/certificate_fields.h"
 #include "signing/der.h"
 #include "signing/ecdsa_value.h"
+#include "signing/oids.h"
 
 namespace vantrim::signing {
 namespace {
 
 using namespace der;
-
-// The contents of the object identifiers that a package signature names.
-constexpr std::array<std::uint8_t, 9> kSignedDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-constexpr std::array<std::uint8_t, 9> kDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
-constexpr std::array<std::uint8_t, 9> kSha256Oid = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
-constexpr std::array<std::uint8_t, 9> kRsaOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-constexpr std::array<std::uint8_t, 9> kSha256RsaOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x0B};
-constexpr std::array<std::uint8_t, 8> kSha256EcdsaOid = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x03, 0x02};
 
 Reader signatureReader(View bytes) {
     return Reader(bytes, "its signature is not well-formed DER", "its signature holds an unexpected ");
@@ -55,13 +48,13 @@ void checkSignerInfo(Reader in, KeyKind key) {
     sid.next(kSequence, "signer identifier");
     sid.next(kInteger, "signer identifier");
     sid.requireEnd("signer identifier");
-    requireAlgorithm(in, {kSha256Oid}, "digest algorithm of its signer");
+    requireAlgorithm(in, {oids::kSha256}, "digest algorithm of its signer");
     if (in.peekTag() == kContext0) in.next();   // the signed attributes, which the signature value covers
     if (key == KeyKind::Rsa) {
-        requireAlgorithm(in, {kRsaOid, kSha256RsaOid}, "signature algorithm");
+        requireAlgorithm(in, {oids::kRsa, oids::kSha256Rsa}, "signature algorithm");
         in.next(kOctetString, "signature value");
     } else {
-        requireAlgorithm(in, {kSha256EcdsaOid}, "signature algorithm", false);
+        requireAlgorithm(in, {oids::kSha256Ecdsa}, "signature algorithm", false);
         if (!ecdsaSideBySide(in.next(kOctetString, "signature value").content, ecdsaCoordinateSize(key)))
             throw in.unexpected("signature value");
     }
@@ -72,7 +65,7 @@ SignatureShape shapeOf(View signature) {
     Reader outer = signatureReader(signature);
     Reader contentInfo = outer.inside(outer.next(kSequence, "content info"));
     outer.requireEnd("byte after its end");
-    requireOid(contentInfo, kSignedDataOid, "content type");
+    requireOid(contentInfo, oids::kSignedData, "content type");
     Reader explicitContent = contentInfo.inside(contentInfo.next(kContext0, "content"));
     contentInfo.requireEnd("content");
     Reader signedData = explicitContent.inside(explicitContent.next(kSequence, "signed data"));
@@ -80,10 +73,10 @@ SignatureShape shapeOf(View signature) {
 
     requireVersion1(signedData, "version");
     Reader digests = signedData.inside(signedData.next(kSet, "digest algorithm"));
-    requireAlgorithm(digests, {kSha256Oid}, "digest algorithm");
+    requireAlgorithm(digests, {oids::kSha256}, "digest algorithm");
     digests.requireEnd("digest algorithm");
     Reader content = signedData.inside(signedData.next(kSequence, "content type of the signed data"));
-    requireOid(content, kDataOid, "content type of the signed data");
+    requireOid(content, oids::kData, "content type of the signed data");
     content.requireEnd("content inside the signature");   // the package's bytes are not in it
 
     Reader certificates = signedData.inside(signedData.next(kContext0, "certificate set"));

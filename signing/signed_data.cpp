@@ -5,19 +5,13 @@
 #include "formats/error.h"
 #include "signing/certificate_fields.h"
 #include "signing/ecdsa_value.h"
+#include "signing/oids.h"
 
 namespace vantrim::signing {
 namespace {
 
 using namespace der;
 
-constexpr std::array<std::uint8_t, 9> kSignedDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-constexpr std::array<std::uint8_t, 9> kDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
-constexpr std::array<std::uint8_t, 9> kContentTypeOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x03};
-constexpr std::array<std::uint8_t, 9> kMessageDigestOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04};
-constexpr std::array<std::uint8_t, 9> kSha256Oid = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
-constexpr std::array<std::uint8_t, 9> kRsaOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-constexpr std::array<std::uint8_t, 8> kSha256EcdsaOid = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x03, 0x02};
 constexpr std::array<std::uint8_t, 1> kOne = {1};
 
 Bytes attribute(View oid, View value) { return encode(kSequence, {encode(kOid, oid), encode(kSet, value)}); }
@@ -27,8 +21,8 @@ Bytes attribute(View oid, View value) { return encode(kSequence, {encode(kOid, o
 Bytes signedAttributes(const Sha256Digest& packageDigest) {
     // A set's members in the order of their encodings, as DER has them: the content type's is
     // the shorter.
-    return encode(kSet, {attribute(kContentTypeOid, encode(kOid, kDataOid)),
-                         attribute(kMessageDigestOid, encode(kOctetString, packageDigest))});
+    return encode(kSet, {attribute(oids::kContentType, encode(kOid, oids::kData)),
+                         attribute(oids::kMessageDigest, encode(kOctetString, packageDigest))});
 }
 
 Bytes signedData(View certificate, View attributes, View signatureValue, const std::string& certificateName) {
@@ -38,7 +32,7 @@ Bytes signedData(View certificate, View attributes, View signatureValue, const s
     const CertificateFields& fields = std::get<CertificateFields>(parsed);
     Bytes algorithm, value(signatureValue.begin(), signatureValue.end());
     if (fields.key == KeyKind::Rsa) {
-        algorithm = encode(kSequence, {encode(kOid, kRsaOid), encode(kNull, View{})});
+        algorithm = encode(kSequence, {encode(kOid, oids::kRsa), encode(kNull, View{})});
     } else {
         const std::size_t size = ecdsaCoordinateSize(fields.key);
         const std::optional<Bytes> ecdsa = ecdsaDer(signatureValue, size);
@@ -46,9 +40,9 @@ Bytes signedData(View certificate, View attributes, View signatureValue, const s
             throw Error("the signature value is no ECDSA signature for the key of the certificate " + certificateName +
                         ": neither two numbers in DER nor " + std::to_string(2 * size) + " bytes side by side");
         value = *ecdsa;
-        algorithm = encode(kSequence, encode(kOid, kSha256EcdsaOid));
+        algorithm = encode(kSequence, encode(kOid, oids::kSha256Ecdsa));
     }
-    const Bytes sha256 = encode(kSequence, encode(kOid, kSha256Oid));
+    const Bytes sha256 = encode(kSequence, encode(kOid, oids::kSha256));
     // The signed attributes go in as an implicitly tagged [0] of the set's contents.
     Bytes signedAttributesField(attributes.begin(), attributes.end());
     if (signedAttributesField.empty() || signedAttributesField[0] != kSet)
@@ -58,9 +52,9 @@ Bytes signedData(View certificate, View attributes, View signatureValue, const s
         encode(kSequence, {unsignedInteger(kOne), encode(kSequence, {fields.issuer, fields.serial}), sha256,
                            signedAttributesField, algorithm, encode(kOctetString, value)});
     const Bytes content =
-        encode(kSequence, {unsignedInteger(kOne), encode(kSet, sha256), encode(kSequence, encode(kOid, kDataOid)),
+        encode(kSequence, {unsignedInteger(kOne), encode(kSet, sha256), encode(kSequence, encode(kOid, oids::kData)),
                            encode(kContext0, certificate), encode(kSet, signerInfo)});
-    return encode(kSequence, {encode(kOid, kSignedDataOid), encode(kContext0, content)});
+    return encode(kSequence, {encode(kOid, oids::kSignedData), encode(kContext0, content)});
 }
 
 } // namespace vantrim::signing

@@ -19,11 +19,7 @@ namespace {
 
 using namespace crypto_api;
 
-void releaseProvider(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
-void destroyHash(HCRYPTHASH hash) { CryptDestroyHash(hash); }
 void freeNcryptKey(NCRYPT_KEY_HANDLE key) { NCryptFreeObject(key); }
-using Provider = UniqueResource<HCRYPTPROV, releaseProvider>;
-using Hash = UniqueResource<HCRYPTHASH, destroyHash>;
 using NcryptKey = UniqueResource<NCRYPT_KEY_HANDLE, freeNcryptKey>;
 
 std::vector<std::uint8_t> thumbprintBytes(const std::string& hex) {

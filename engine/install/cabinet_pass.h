@@ -18,6 +18,7 @@
 
 #include "engine/host.h"
 #include "engine/install/cabinet_digest.h"
+#include "engine/shell/files_in_use.h"
 #include "engine/shell/volume_space.h"
 #include "formats/decode_ahead_stream.h"
 #include "formats/file_stream.h"
@@ -87,6 +88,7 @@ struct CheckedPackage {
     CheckedCabinet cabinet;
     std::optional<VolumeSpace> volume;   // of the install folder, as asked before the pass
     std::uint64_t need = 0;              // the room the install takes there
+    std::vector<FileChange> changes;     // the files there that the install replaces, renames or removes
 };
 
 } // namespace vantrim

@@ -42,8 +42,9 @@ void requireOwnFilesUntouched(const std::vector<FileChange>& changes, const std:
     }
 }
 
-void requireFilesFree(const WritePlan& plan, const std::vector<std::string>& removal, const std::string& packagePath) {
-    const std::vector<FileChange> changes = plan.changedFiles(removal);
+} // namespace
+
+void requireFilesFree(const std::vector<FileChange>& changes, const std::string& packagePath) {
     requireOwnFilesUntouched(changes, packagePath);
     const std::optional<FileInUse> held = firstFileInUse(changes);
     if (!held) return;
@@ -55,8 +56,6 @@ void requireFilesFree(const WritePlan& plan, const std::vector<std::string>& rem
     text[0] = 'T';
     throw Error(text);
 }
-
-} // namespace
 
 std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, const std::string& installFolder,
                                              const std::string& archivePath, Host& host,
@@ -81,7 +80,8 @@ std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, con
     signature.require(checked->package.cabinetStart() + checked->cabinet.compressedSize);
     requireShortPaths(plan);
     requireKindsInPlace(plan);
-    requireFilesFree(plan, checked->cabinet.removal, packagePath);
+    checked->changes = plan.changedFiles(checked->cabinet.removal);
+    requireFilesFree(checked->changes, packagePath);
     if (checked->volume) checked->need = plan.bytes(checked->cabinet.removal);
 
     // The new archive is written beside the old one, which it replaces only once complete.

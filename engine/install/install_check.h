@@ -4,6 +4,7 @@
 // while every disk is still as it was.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/host.h"
 #include "engine/install/cabinet_pass.h"
@@ -21,6 +22,11 @@ namespace vantrim {
 // the install folder's, crediting what the removal list deletes and what the entries replace
 // in place, and with a backup, the drive of its archive, counted at the most that the archive
 // can take. The first failure raises its error; nothing has been deleted or written then.
+// Raises the install's refusal when a file that it would change is this SETUP.EXE or its
+// package, or cannot be had for its change (another program holds it), naming the file and,
+// where Windows can say, the program.
+void requireFilesFree(const std::vector<FileChange>& changes, const std::string& packagePath);
+
 std::unique_ptr<CheckedPackage> checkInstall(const std::string& packagePath, const std::string& installFolder,
                                              const std::string& archivePath, Host& host,
                                              const InstallOptions& options, bool withBackup,

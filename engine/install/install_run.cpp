@@ -90,6 +90,9 @@ void InstallRun::run(const std::string& packagePath, CheckedPackage* checked) {
         host_.pumpMessages();
         checked->volume = options_.volumeSpace(state_.installFolder);
         if (checked->volume) requireRoom(*checked->volume, checked->need);
+        // The product may have been started while the backup ran: its files are asked for
+        // again right before the first deletion.
+        requireFilesFree(checked->changes, packagePath);
     } else {
         own = checkInstall(packagePath, state_.installFolder, std::string(), host_, options_, false,
                            [&] { log(kUnpacking); });

@@ -12,19 +12,13 @@
 #include "signing/ecdsa_value.h"
 #include "signing/package_acceptance.h"
 #include "signing/package_signing.h"
+#include "signing/tests/fixture_files.h"
 
 namespace vantrim::signing {
 namespace {
 
-std::string fixture(const std::string& name) {
-    const char* folder = std::getenv("VANTRIM_SIGNING_FIXTURES");
-    return std::string(folder ? folder : ".") + "/" + name;
-}
-
-std::vector<std::uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fixtures::fileBytes;
+using fixtures::fixture;
 
 // The small fixture's bytes with the signature and its trailer after them, as a package holds
 // its signature.

@@ -17,6 +17,7 @@
 #include "formats/tests/error_of.h"
 #include "signing/package_acceptance.h"
 #include "signing/package_signing.h"
+#include "signing/tests/fixture_files.h"
 #include "signing/signature_shape.h"
 #include "signing/tests/signed_package_bytes.h"
 
@@ -25,15 +26,8 @@ namespace {
 
 using testing::errorOf;
 
-std::string fixture(const std::string& name) {
-    const char* folder = std::getenv("VANTRIM_SIGNING_FIXTURES");
-    return std::string(folder ? folder : ".") + "/" + name;
-}
-
-std::vector<std::uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using fixtures::fileBytes;
+using fixtures::fixture;
 
 SigningSettings settings(const std::string& pfx, const std::string& passwordFile = "password.txt") {
     return SigningSettings::pkcs12(fixture(pfx), fixture(passwordFile));

@@ -12,6 +12,19 @@ struct Command {
     const char* details;   // the options, each on its own lines
 };
 
+// The options that name a signing key, the same for build and sign (a macro, so that the
+// commands' texts stay literals).
+#define SIGNING_KEY_HELP \
+    "  SIGNING KEY, one of (each option else its variable: --sign-cert is SIGN_CERT, and so on):\n" \
+    "  --sign-cert PFX --sign-password-file FILE\n" \
+    "                             a PKCS#12 file with the key, and its password (the file's first line)\n" \
+    "  --sign-pkcs11-uri URI --sign-pkcs11-module SO --sign-cert CERT --sign-pin-file FILE\n" \
+    "                             a key on a token or HSM (Linux): its PKCS#11 URI, the module that reaches\n" \
+    "                             the token, the key's certificate (PEM or DER) and the PIN (first line)\n" \
+    "  --sign-thumbprint SHA1 [--sign-store user|machine]\n" \
+    "                             a certificate of the Windows certificate store (vtzpack.exe), with its key\n" \
+    "                             wherever Windows keeps it\n"
+
 constexpr std::array kCommands = {
     Command{"build",
             "build MANIFEST -o PACKAGE [--smallest] [--quiet] [--follow-outside-links] [--require-program] "
@@ -22,15 +35,7 @@ constexpr std::array kCommands = {
             "  --quiet                    no progress on stderr\n"
             "  --follow-outside-links     pack what links out of the source folder lead to, rather than refuse them\n"
             "  --require-program          a program that no file of the package is: an error, not a warning\n"
-            "  SIGNING KEY, one of (each option else its variable: --sign-cert is SIGN_CERT, and so on):\n"
-            "  --sign-cert PFX --sign-password-file FILE\n"
-            "                             a PKCS#12 file with the key, and its password (the file's first line)\n"
-            "  --sign-pkcs11-uri URI --sign-pkcs11-module SO --sign-cert CERT --sign-pin-file FILE\n"
-            "                             a key on a token or HSM (Linux): its PKCS#11 URI, the module that reaches\n"
-            "                             the token, the key's certificate (PEM or DER) and the PIN (first line)\n"
-            "  --sign-thumbprint SHA1 [--sign-store user|machine]\n"
-            "                             a certificate of the Windows certificate store (vtzpack.exe), with its key\n"
-            "                             wherever Windows keeps it\n"
+            SIGNING_KEY_HELP
             "\n"
             "Every file below the source folder is packed, or the build stops, writing nothing, with\n"
             "one line that names it. It stops for:\n"
@@ -47,15 +52,7 @@ constexpr std::array kCommands = {
             "on a file an earlier release installed.\n"},
     Command{"sign", "sign PACKAGE (SIGNING KEY | --request FILE | --sign-cert CERT --signature FILE)",
             "signs a package that was made without a signature; a failure leaves it as it was",
-            "  SIGNING KEY, one of (each option else its variable: --sign-cert is SIGN_CERT, and so on):\n"
-            "  --sign-cert PFX --sign-password-file FILE\n"
-            "                             a PKCS#12 file with the key, and its password (the file's first line)\n"
-            "  --sign-pkcs11-uri URI --sign-pkcs11-module SO --sign-cert CERT --sign-pin-file FILE\n"
-            "                             a key on a token or HSM (Linux): its PKCS#11 URI, the module that reaches\n"
-            "                             the token, the key's certificate (PEM or DER) and the PIN (first line)\n"
-            "  --sign-thumbprint SHA1 [--sign-store user|machine]\n"
-            "                             a certificate of the Windows certificate store (vtzpack.exe), with its key\n"
-            "                             wherever Windows keeps it\n"
+            SIGNING_KEY_HELP
             "  --request FILE             with a signing service, step 1: writes the bytes to be signed (DER);\n"
             "                             the service signs their SHA-256 with the key (RSA PKCS #1 v1.5 or ECDSA)\n"
             "  --sign-cert CERT --signature FILE\n"
