@@ -225,8 +225,4 @@ std::unique_ptr<PackageSigner> openSigner(const SigningSettings& settings) {
     return std::make_unique<Pkcs12Signer>(settings);
 }
 
-std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
-    return openSigner(settings)->sign(content, contentSize);
-}
-
 } // namespace vantrim::signing

@@ -163,10 +163,6 @@ std::unique_ptr<PackageSigner> openSigner(const SigningSettings& settings) {
     return std::make_unique<CmsSigner>(settings.onToken() ? tokenPair(settings) : pkcs12Pair(settings));
 }
 
-std::vector<std::uint8_t> signDetached(Stream& content, std::int64_t contentSize, const SigningSettings& settings) {
-    return openSigner(settings)->sign(content, contentSize);
-}
-
 std::array<std::uint8_t, 32> contentDigest(Stream& content, std::int64_t contentSize) {
     using DigestPtr = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>>;
     const DigestPtr context(EVP_MD_CTX_new());

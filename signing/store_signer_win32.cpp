@@ -55,7 +55,7 @@ public:
         BOOL release = FALSE;
         if (!CryptAcquireCertificatePrivateKey(certificate_.get(),
                                                CRYPT_ACQUIRE_ALLOW_NCRYPT_KEY_FLAG | CRYPT_ACQUIRE_COMPARE_KEY_FLAG,
-                                               nullptr, &handle, &keySpec_, &release)) {
+                                               nullptr, &handle, &keyUse_, &release)) {
             const DWORD error = GetLastError();
             throw Error(error == static_cast<DWORD>(NTE_BAD_PUBLIC_KEY)
                             ? "the certificate that " + name_ + " names is not the certificate of the key kept with it"
@@ -63,7 +63,7 @@ public:
                                   win32::systemErrorText(error),
                         error);
         }
-        if (keySpec_ == CERT_NCRYPT_KEY_SPEC) {
+        if (keyUse_ == CERT_NCRYPT_KEY_SPEC) {
             if (release) ncrypt_ = NcryptKey(handle);
             ncryptHandle_ = handle;
         } else {
@@ -100,7 +100,7 @@ private:
     // The key's signature of a SHA-256 digest: RSA's (PKCS #1 v1.5) most significant byte first,
     // ECDSA's two numbers side by side.
     std::vector<std::uint8_t> signDigest(std::vector<std::uint8_t> digest) {
-        if (keySpec_ == CERT_NCRYPT_KEY_SPEC) {
+        if (keyUse_ == CERT_NCRYPT_KEY_SPEC) {
             BCRYPT_PKCS1_PADDING_INFO padding{BCRYPT_SHA256_ALGORITHM};
             void* paddingInfo = kind_ == KeyKind::Rsa ? &padding : nullptr;
             const DWORD flags = kind_ == KeyKind::Rsa ? BCRYPT_PAD_PKCS1 : 0;
@@ -118,19 +118,19 @@ private:
         // The key's kind as the certificate's key information names it, or else either kind
         // that its container holds (the information is not always right about it).
         DWORD error = 0;
-        for (const DWORD spec : {keySpec_, DWORD{AT_SIGNATURE}, DWORD{AT_KEYEXCHANGE}}) {
-            if (spec != AT_SIGNATURE && spec != AT_KEYEXCHANGE) continue;
+        for (const DWORD use : {keyUse_, DWORD{AT_SIGNATURE}, DWORD{AT_KEYEXCHANGE}}) {
+            if (use != AT_SIGNATURE && use != AT_KEYEXCHANGE) continue;
             const Hash hash = sha256Hash();
             DWORD size = 0;
             if (!CryptSetHashParam(hash.get(), HP_HASHVAL, digest.data(), 0)) failed(GetLastError());
-            if (!CryptSignHashW(hash.get(), spec, nullptr, 0, nullptr, &size)) {
+            if (!CryptSignHashW(hash.get(), use, nullptr, 0, nullptr, &size)) {
                 error = GetLastError();
                 continue;
             }
             std::vector<std::uint8_t> value(size);
-            if (!CryptSignHashW(hash.get(), spec, nullptr, 0, value.data(), &size)) failed(GetLastError());
+            if (!CryptSignHashW(hash.get(), use, nullptr, 0, value.data(), &size)) failed(GetLastError());
             value.resize(size);
-            keySpec_ = spec;
+            keyUse_ = use;
             // CryptoAPI gives the signature least significant byte first.
             std::reverse(value.begin(), value.end());
             return value;
@@ -173,7 +173,7 @@ private:
     Store store_;
     CertContext certificate_;
     KeyKind kind_ = KeyKind::Rsa;
-    DWORD keySpec_ = 0;
+    DWORD keyUse_ = 0;
     Provider provider_, aes_;
     NcryptKey ncrypt_;
     HCRYPTPROV providerHandle_ = 0;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "base/unique_resource.h"
 #include "engine/backup/file_enumeration.h"
 #include "engine/errors.h"
 #include "engine/shell/file_system.h"
@@ -10,6 +9,7 @@
 #include "engine/shell/own_signature.h"
 #include "engine/shell/sizes.h"
 #include "formats/package.h"
+#include "formats/win32/open_file.h"
 #include "formats/win32/system_error.h"
 
 namespace vantrim {
@@ -19,8 +19,7 @@ constexpr const char* kNotRestored = "The backup is not restored: ";
 constexpr const char* kNothingErased = " Nothing has been erased.";
 constexpr const char* kRestoreAgain = " and press \"Restore backup\" again.";
 
-HANDLE invalidHandle() { return INVALID_HANDLE_VALUE; }
-using Handle = UniqueResource<HANDLE, CloseHandle, invalidHandle>;
+using Handle = win32::UniqueFileHandle;
 
 void refuse(InstallState& state, Host& host, const std::string& why) {
     const std::string text = kNotRestored + why;

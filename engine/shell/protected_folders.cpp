@@ -10,6 +10,7 @@
 
 #include "base/unique_resource.h"
 #include "engine/backup/code_page.h"
+#include "formats/win32/open_file.h"
 
 namespace vantrim {
 namespace {
@@ -109,8 +110,7 @@ std::optional<std::wstring> wholeForm(const std::wstring& folder) {
     return whole;
 }
 
-HANDLE invalidHandle() { return INVALID_HANDLE_VALUE; }
-using Handle = UniqueResource<HANDLE, CloseHandle, invalidHandle>;
+using Handle = win32::UniqueFileHandle;
 
 // What the folder's whole form really is: the nearest part of it that exists, taken through
 // every link, junction, mounted volume and drive mapped onto a folder (subst) to the final path
